@@ -107,6 +107,17 @@ const AiAgent* AiAssistantController::agentById(const QString& id) const
     return nullptr;
 }
 
+const AiConversation* AiAssistantController::conversationById(const QString& id) const
+{
+    if (m_selected && m_selected->id == id)
+        return &*m_selected;
+    for (const AiConversation& conversation : m_conversations) {
+        if (conversation.id == id)
+            return &conversation;
+    }
+    return nullptr;
+}
+
 void AiAssistantController::setError(const QString& text)
 {
     if (m_error == text)
@@ -614,16 +625,26 @@ QCoro::Task<void> AiAssistantController::rename(QString title)
 {
     if (!m_selected)
         co_return;
+    co_await renameConversation(m_selected->id, std::move(title));
+}
+
+QCoro::Task<void> AiAssistantController::renameConversation(QString conversationId, QString title)
+{
+    const AiConversation* current = conversationById(conversationId);
+    if (!current)
+        co_return;
     const QString trimmed = title.trimmed();
-    if (trimmed.isEmpty() || trimmed == m_selected->title)
+    if (trimmed.isEmpty() || trimmed == current->title)
         co_return;
     std::shared_ptr<AiService> service = m_service;
-    QCoro::Task<AiConversation> change = service->renameConversation(m_selected->id, trimmed);
+    QCoro::Task<AiConversation> change = service->renameConversation(conversationId, trimmed);
     std::optional<AiConversation> answer = co_await changedConversation(std::move(change));
     if (!answer)
         co_return;
     m_conversations = replaceConversation(m_conversations, *answer);
-    setSelected(std::move(answer));
+    // Another conversation may have been opened meanwhile: it stays open.
+    if (m_selected && m_selected->id == conversationId)
+        setSelected(std::move(answer));
     Q_EMIT conversationsChanged();
 }
 
@@ -632,15 +653,17 @@ QCoro::Task<void> AiAssistantController::togglePin()
     if (!m_selected || m_sending)
         co_return;
     std::shared_ptr<AiService> service = m_service;
+    const QString id = m_selected->id;
     const bool pinned = !m_selected->pinned;
-    QCoro::Task<AiConversation> change
-        = service->updateConversationState(m_selected->id, pinned, std::nullopt);
+    QCoro::Task<AiConversation> change = service->updateConversationState(id, pinned, std::nullopt);
     std::optional<AiConversation> answer = co_await changedConversation(std::move(change));
     if (!answer)
         co_return;
     m_conversations = replaceConversation(m_conversations, *answer);
     sortPinnedFirst(m_conversations);
-    setSelected(std::move(answer));
+    // Another conversation may have been opened meanwhile: it stays open.
+    if (m_selected && m_selected->id == id)
+        setSelected(std::move(answer));
     Q_EMIT conversationsChanged();
 }
 
@@ -649,14 +672,18 @@ QCoro::Task<void> AiAssistantController::toggleArchive()
     if (!m_selected || m_sending)
         co_return;
     std::shared_ptr<AiService> service = m_service;
+    const QString id = m_selected->id;
     const bool archived = !m_selected->archived;
     QCoro::Task<AiConversation> change
-        = service->updateConversationState(m_selected->id, std::nullopt, archived);
+        = service->updateConversationState(id, std::nullopt, archived);
     std::optional<AiConversation> answer = co_await changedConversation(std::move(change));
     if (!answer)
         co_return;
     m_conversations = replaceConversation(m_conversations, *answer);
     Q_EMIT conversationsChanged();
+    // Another conversation may have been opened meanwhile: it stays open.
+    if (!m_selected || m_selected->id != id)
+        co_return;
     std::optional<AiConversation> next;
     if (answer->archived == m_showArchived) {
         next = std::move(answer);
@@ -677,9 +704,16 @@ QCoro::Task<void> AiAssistantController::deleteSelected()
 {
     if (!m_selected)
         co_return;
+    co_await deleteConversation(m_selected->id);
+}
+
+QCoro::Task<void> AiAssistantController::deleteConversation(QString conversationId)
+{
+    if (!conversationById(conversationId))
+        co_return;
     QPointer<AiAssistantController> self(this);
     std::shared_ptr<AiService> service = m_service;
-    const QString id = m_selected->id;
+    const QString id = conversationId;
     std::optional<AiConversation> next;
     try {
         co_await service->deleteConversation(id);
@@ -687,6 +721,9 @@ QCoro::Task<void> AiAssistantController::deleteSelected()
             co_return;
         std::erase_if(m_conversations, [&](const AiConversation& c) { return c.id == id; });
         Q_EMIT conversationsChanged();
+        // Another conversation may have been opened meanwhile: it stays open.
+        if (m_selected && m_selected->id != id)
+            co_return;
         if (!m_conversations.empty())
             next = m_conversations.front();
         setSelected(next);

@@ -90,10 +90,15 @@ public:
     void stop();
     QCoro::Task<void> retry();
     QCoro::Task<void> editAndResend(QString messageId, QString text);
+    // The opened conversation's; the dialogs carry the id of the conversation they name
+    // (another may be opened while they are open). A conversation gone by then is left alone.
     QCoro::Task<void> rename(QString title);
+    QCoro::Task<void> renameConversation(QString conversationId, QString title);
     QCoro::Task<void> togglePin();
     QCoro::Task<void> toggleArchive();
     QCoro::Task<void> deleteSelected();
+    // When the deleted one is the opened one, the first of the list is opened.
+    QCoro::Task<void> deleteConversation(QString conversationId);
     QCoro::Task<void> pickFiles();
 
     // Whether an action may start now (what the page enables).
@@ -145,6 +150,8 @@ private:
                                               QString conversationId);
     void releaseReply();
     void setError(const QString& text);
+    // The opened conversation or the one in the list with that id, or null.
+    const AiConversation* conversationById(const QString& id) const;
     void setSelected(std::optional<AiConversation> conversation);
     void takeAgentAndModel(const AiConversation& conversation);
 

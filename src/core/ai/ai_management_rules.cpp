@@ -184,10 +184,7 @@ std::vector<JsonObject> organizationSubjects(const JsonObject& bootstrap, const 
 
 bool enterpriseSwitchOn(const JsonObject& agent)
 {
-    const JsonValue& value = field(agent, "enterprise_enabled");
-    return (value.is_bool() && value.get_bool()) || (value.is_int64() && value.get_int64() == 1)
-        || (value.is_uint64() && value.get_uint64() == 1)
-        || (value.is_double() && value.get_double() == 1.0);
+    return ai_json::flag(field(agent, "enterprise_enabled"));
 }
 
 std::vector<JsonObject> enterpriseEnabledAgents(const AiAdminSnapshot& snapshot)

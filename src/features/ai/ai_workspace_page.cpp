@@ -1091,11 +1091,13 @@ void AiWorkspacePage::openRenameDialog()
     ui::setButtonKind(save, ui::ButtonKind::filled);
     dialogButtons(layout, dialog, save);
     QPointer<AiAssistantController> controller(m_controller.get());
-    const auto submit = [dialog, input, controller] {
+    // The dialog does not block the sidebar: it renames the conversation it was opened for.
+    const QString conversationId = m_controller->selected()->id;
+    const auto submit = [dialog, input, controller, conversationId] {
         const QString title = input->text().trimmed();
         dialog->accept();
         if (controller)
-            controller->rename(title);
+            controller->renameConversation(conversationId, title);
     };
     connect(save, &QPushButton::clicked, dialog, submit);
     connect(input, &QLineEdit::returnPressed, dialog, submit);
@@ -1121,10 +1123,12 @@ void AiWorkspacePage::openDeleteDialog()
         " padding:6px 16px; } QPushButton:focus { outline:2px solid @assistant.ink; }")));
     dialogButtons(layout, dialog, confirm);
     QPointer<AiAssistantController> controller(m_controller.get());
-    connect(confirm, &QPushButton::clicked, dialog, [dialog, controller] {
+    // The confirmation does not block the sidebar: it deletes the conversation it names.
+    const QString conversationId = m_controller->selected()->id;
+    connect(confirm, &QPushButton::clicked, dialog, [dialog, controller, conversationId] {
         dialog->accept();
         if (controller)
-            controller->deleteSelected();
+            controller->deleteConversation(conversationId);
     });
     ui::openDismissibleDialog(dialog);
 }

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <coroutine>
+
 using namespace taliro;
 using taliro::testing::FakeAiReplyStream;
 using taliro::testing::FakeAiService;
@@ -82,6 +84,75 @@ struct Fixture
     }
 
     const AiMessage& last() const { return controller->selected()->messages.back(); }
+};
+
+// The fake service, but each state change (pin, archive) answers only once released: an answer
+// still on its way while the user goes on.
+class HeldStateChanges final : public AiService
+{
+public:
+    explicit HeldStateChanges(std::shared_ptr<FakeAiService> fake) : m_fake(std::move(fake)) { }
+
+    void release()
+    {
+        m_open = true;
+        if (m_waiting)
+            std::exchange(m_waiting, {}).resume();
+    }
+
+    QCoro::Task<AiWorkspaceSnapshot> connect() override { return m_fake->connect(); }
+    QCoro::Task<AiConversation> createConversation(QString agentId, QString modelId,
+                                                   QString title) override
+    {
+        return m_fake->createConversation(agentId, modelId, title);
+    }
+    QCoro::Task<AiConversation> getConversation(QString conversationId) override
+    {
+        return m_fake->getConversation(conversationId);
+    }
+    QCoro::Task<AiConversation> renameConversation(QString conversationId, QString title) override
+    {
+        return m_fake->renameConversation(conversationId, title);
+    }
+    QCoro::Task<AiConversation> updateConversationState(QString conversationId,
+                                                        std::optional<bool> pinned,
+                                                        std::optional<bool> archived) override
+    {
+        Gate gate{this};
+        co_await gate;
+        co_return co_await m_fake->updateConversationState(conversationId, pinned, archived);
+    }
+    QCoro::Task<void> deleteConversation(QString conversationId) override
+    {
+        return m_fake->deleteConversation(conversationId);
+    }
+    QCoro::Task<std::vector<AiAttachment>> uploadFiles(QString conversationId,
+                                                       std::vector<PickedAttachment> files,
+                                                       UploadProgress* progress) override
+    {
+        return m_fake->uploadFiles(conversationId, std::move(files), progress);
+    }
+    std::unique_ptr<AiReplyStream> sendMessage(QString agentId, QString content,
+                                               QString conversationId, QString modelId,
+                                               QString requestId, bool toolsEnabled,
+                                               QStringList attachmentIds) override
+    {
+        return m_fake->sendMessage(agentId, content, conversationId, modelId, requestId,
+                                   toolsEnabled, attachmentIds);
+    }
+
+private:
+    struct Gate
+    {
+        HeldStateChanges* owner;
+        bool await_ready() const noexcept { return owner->m_open; }
+        void await_suspend(std::coroutine_handle<> handle) { owner->m_waiting = handle; }
+        void await_resume() const noexcept { }
+    };
+
+    std::shared_ptr<FakeAiService> m_fake;
+    std::coroutine_handle<> m_waiting;
+    bool m_open = false;
 };
 
 AiStreamEvent streamEvent(AiStreamEventType type, QString text, JsonObject data = {})
@@ -393,6 +464,40 @@ private Q_SLOTS:
         waitForTask(f.controller->toggleArchive());
         QCOMPARE(f.service->calls.at(2), QStringLiteral("state c1 - true"));
         QCOMPARE(f.controller->selected()->id, QStringLiteral("c2"));
+    }
+
+    // A pin or archive answer that arrives after another conversation was opened brings the list
+    // up to date and leaves the opened conversation open.
+    void lateStateAnswerKeepsTheOpenedConversation_data()
+    {
+        QTest::addColumn<bool>("archive");
+        QTest::newRow("pin") << false;
+        QTest::newRow("archive") << true;
+    }
+    void lateStateAnswerKeepsTheOpenedConversation()
+    {
+        QFETCH(bool, archive);
+        Fixture f(false);
+        f.service->snapshot.conversations.push_back(conversation("c4", "计划", false, 20));
+        auto held = std::make_shared<HeldStateChanges>(f.service);
+        f.controller->setService(held);
+        waitForTask(f.controller->connectService());
+        QCOMPARE(f.controller->selected()->id, QStringLiteral("c1"));
+        f.service->conversation = conversation("c1", "周报", archive, 1);
+        f.service->conversation.pinned = !archive;
+        QCoro::Task<void> change
+            = archive ? f.controller->toggleArchive() : f.controller->togglePin();
+        f.service->loaded["c4"] = conversation("c4", "计划", false, 20);
+        waitForTask(f.controller->selectConversation("c4"));
+        const QStringList before = f.service->calls;
+        held->release();
+        waitForTask(std::move(change));
+        QCOMPARE(f.controller->selected()->id, QStringLiteral("c4"));
+        QCOMPARE(f.service->calls.mid(before.size()),
+                 (QStringList{archive ? "state c1 - true" : "state c1 true -"}));
+        const AiConversation& changed = f.controller->conversations().front();
+        QCOMPARE(changed.id, QStringLiteral("c1"));
+        QCOMPARE(archive ? changed.archived : changed.pinned, true);
     }
 
     void actionsBlockedWhileSending()

@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QComboBox>
@@ -36,6 +37,7 @@ using namespace taliro;
 using namespace taliro::ai;
 using taliro::testing::drainPostedEvents;
 using taliro::testing::FakeAiService;
+using taliro::testing::waitForTask;
 
 namespace {
 
@@ -550,6 +552,47 @@ private Q_SLOTS:
         QCOMPARE(pin->toolTip(), QStringLiteral("置顶"));
         QCOMPARE(image(pin), outlinedPin);
         savePicture(f.page.get(), "ai-archived-view.png");
+    }
+
+    // The rename and delete dialogs act on the conversation they were opened for: when another
+    // one is opened while the dialog is up (an earlier action's answer moving the selection, as
+    // an archived conversation leaving the view does), it is left alone and stays open.
+    void dialogsActOnTheConversationTheyNamed_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("delete") << "delete"
+                                << "delete c1";
+        QTest::newRow("rename") << "rename"
+                                << "rename c1 季度报告终稿";
+    }
+    void dialogsActOnTheConversationTheyNamed()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, call);
+        PageFixture f;
+        QCOMPARE(f.page->controller()->selected()->id, QStringLiteral("c1"));
+        f.service->loaded[QStringLiteral("c2")] = f.service->snapshot.conversations.at(1);
+        QTest::mouseClick(f.find<QToolButton>("ai-" + action + "-button"), Qt::LeftButton);
+        QPushButton* confirm = nullptr;
+        QTRY_VERIFY((confirm = f.find<QPushButton>(action == "delete" ? "ai-delete-confirm"
+                                                                      : "ai-rename-submit")));
+        if (action == "rename")
+            f.find<QLineEdit>("ai-rename-input")->setText(QStringLiteral("季度报告终稿"));
+
+        // c2 opened while the dialog is up.
+        waitForTask(f.page->controller()->selectConversation(QStringLiteral("c2")));
+        QCOMPARE(f.page->controller()->selected()->id, QStringLiteral("c2"));
+        QVERIFY(confirm->isVisible());
+
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE(f.service->calls.back(), call);
+        drainPostedEvents();
+        QCOMPARE(f.page->controller()->selected()->id, QStringLiteral("c2"));
+        if (action == "delete") {
+            QTRY_COMPARE(f.page->controller()->conversations().size(), size_t(1));
+            QCOMPARE(f.page->controller()->conversations().front().id, QStringLiteral("c2"));
+        }
     }
 
     // A file name from the gateway is shown without the bidirectional controls that would make

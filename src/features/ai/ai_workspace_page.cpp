@@ -1091,7 +1091,8 @@ void AiWorkspacePage::openRenameDialog()
     ui::setButtonKind(save, ui::ButtonKind::filled);
     dialogButtons(layout, dialog, save);
     QPointer<AiAssistantController> controller(m_controller.get());
-    // The dialog does not block the sidebar: it renames the conversation it was opened for.
+    // An earlier action's answer can move the selection while the dialog is open: it renames
+    // the conversation it was opened for.
     const QString conversationId = m_controller->selected()->id;
     const auto submit = [dialog, input, controller, conversationId] {
         const QString title = input->text().trimmed();
@@ -1123,7 +1124,8 @@ void AiWorkspacePage::openDeleteDialog()
         " padding:6px 16px; } QPushButton:focus { outline:2px solid @assistant.ink; }")));
     dialogButtons(layout, dialog, confirm);
     QPointer<AiAssistantController> controller(m_controller.get());
-    // The confirmation does not block the sidebar: it deletes the conversation it names.
+    // An earlier action's answer can move the selection while it is open: it deletes the
+    // conversation it names.
     const QString conversationId = m_controller->selected()->id;
     connect(confirm, &QPushButton::clicked, dialog, [dialog, controller, conversationId] {
         dialog->accept();

@@ -82,11 +82,12 @@ TALIRO_FUZZ_TARGET(ai_management_fuzz)
     }
 
     // The same bytes as the workspace document the dialog was opened with.
-    const std::vector<JsonObject> people = employees(object);
+    const SectionedDocument document(object);
+    const std::vector<JsonObject> people = employees(document);
     for (const JsonObject& person : people)
         (void)userNameOf(person);
     for (const QString& kind : {QStringLiteral("department"), QStringLiteral("position")}) {
-        for (const JsonObject& subject : organizationSubjects(object, kind, people)) {
+        for (const JsonObject& subject : organizationSubjects(document, kind, people)) {
             for (const JsonObject& agent : copied.agents)
                 (void)grants.subjectAgentEnabled(kind, textValue(field(subject, "id")), agent);
         }

@@ -30,9 +30,10 @@ TALIRO_FUZZ_TARGET(plans_fuzz)
     if (path.contains(u'"'))
         fail("a cleaned path keeps a quote");
 
-    const std::optional<JsonObject> document = fuzz::answerObject(data, size);
-    if (!document)
+    const std::optional<JsonObject> read = fuzz::answerObject(data, size);
+    if (!read)
         return 0;
+    const std::optional<SectionedDocument> document(std::in_place, *read);
     plans::subjectChoices(*document);
     const JsonArray* list = field(*document, "plans").if_array();
     for (std::size_t i = 0; list && i < list->size(); ++i) {

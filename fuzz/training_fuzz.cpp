@@ -31,9 +31,10 @@ TALIRO_FUZZ_TARGET(training_fuzz)
             fail("a record's path is not one segment under the records' path");
     }
 
-    const std::optional<JsonObject> document = fuzz::answerObject(data, size);
-    if (!document)
+    const std::optional<JsonObject> read = fuzz::answerObject(data, size);
+    if (!read)
         return 0;
+    const std::optional<SectionedDocument> document(std::in_place, *read);
     const training::TrainingView view = training::trainingView(*document);
     if (view.cards.size() != view.records.size())
         fail("cards and records differ in number");

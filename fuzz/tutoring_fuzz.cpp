@@ -25,7 +25,7 @@ TALIRO_FUZZ_TARGET(tutoring_fuzz)
     std::optional<JsonObject> read = fuzz::answerObject(data, size);
     if (!read)
         return 0;
-    const WorkspaceDocument document = std::make_shared<const JsonObject>(std::move(*read));
+    const WorkspaceDocument document = std::make_shared<const SectionedDocument>(std::move(*read));
     const SubjectPlanningSnapshot snapshot = SubjectPlanningSnapshot::fromBootstrap(document);
     int openLessons = 0;
     int unscheduled = 0;

@@ -158,16 +158,16 @@ Tenant makeTenant(int employees)
         departments.push_back(JsonObject{{"id", id("d", s)}, {"name", "部门" + std::to_string(s)}});
         positions.push_back(JsonObject{{"id", id("p", s)}, {"name", "岗位" + std::to_string(s)}});
     }
-    tenant.bootstrap
-        = std::make_shared<const JsonObject>(JsonObject{{"users", std::move(users)},
-                                                        {"departments", std::move(departments)},
-                                                        {"positions", std::move(positions)}});
+    tenant.bootstrap = std::make_shared<const SectionedDocument>(
+        JsonObject{{"users", std::move(users)},
+                   {"departments", std::move(departments)},
+                   {"positions", std::move(positions)}});
     return tenant;
 }
 
 std::shared_ptr<KestrovaAiService> serviceOf(const FakeKestrovaGateway& gateway)
 {
-    auto document = std::make_shared<const JsonObject>(JsonObject{
+    auto document = std::make_shared<const SectionedDocument>(JsonObject{
         {"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(gateway.baseUrl())}}}});
     return std::make_shared<KestrovaAiService>(document, QStringLiteral("http://127.0.0.1:1"),
                                                QString());

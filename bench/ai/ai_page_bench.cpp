@@ -164,7 +164,7 @@ struct Page
         page = std::make_unique<AiWorkspacePage>(nullptr);
         page->resize(1280, 800);
         AiWorkspaceInputs context;
-        context.document = std::make_shared<const JsonObject>();
+        context.document = std::make_shared<const SectionedDocument>();
         context.aiService
             = [this](WorkspaceDocument) { return std::shared_ptr<AiService>(service); };
         page->setInputs(context);

@@ -38,14 +38,14 @@ int main(int argc, char* argv[])
             return 1;
 
         timer.restart();
-        auto document
-            = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(std::move(*value)));
+        auto document = std::make_shared<const SectionedDocument>(
+            normalizeWorkspaceBootstrap(std::move(*value)));
         const JsonObject user = asMap(field(*document, "currentUser"));
         const auto modules = AppModuleResolver(user, document).resolve();
         normalise.push_back(timer.nsecsElapsed() / 1e6);
         // For comparison: the resolver fed a copy of the document (the by-value constructor).
         timer.restart();
-        const auto copiedModules = AppModuleResolver(user, JsonObject(*document)).resolve();
+        const auto copiedModules = AppModuleResolver(user, document->toObject()).resolve();
         copied.push_back(timer.nsecsElapsed() / 1e6);
         sink += copiedModules.size();
         for (const auto& module : modules)

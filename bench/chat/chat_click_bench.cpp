@@ -197,7 +197,7 @@ public:
         fetchDocument(m_api.get(), &done, &document);
         if (!runUntil([&] { return done; }) || document.empty())
             return false;
-        m_document = std::make_shared<const JsonObject>(std::move(document));
+        m_document = std::make_shared<const SectionedDocument>(std::move(document));
 
         m_window = std::make_unique<QWidget>();
         m_window->resize(1280, 800);
@@ -219,8 +219,9 @@ public:
         inputs.user = m_user;
         inputs.workspace = m_document;
         inputs.revision = revision;
-        inputs.onWorkspaceChanged = [this](JsonObject next) {
-            m_document = std::make_shared<const JsonObject>(std::move(next));
+        inputs.onWorkspaceChanged = [this](SectionedDocument next) {
+            m_document
+                = std::make_shared<const SectionedDocument>(m_document->withSectionsOf(next));
             feed(m_revision);
         };
         m_revision = revision;
@@ -336,7 +337,7 @@ public:
     // the root lets go of it).
     __attribute__((noinline)) double newDocument()
     {
-        WorkspaceDocument next = std::make_shared<const JsonObject>(*m_document);
+        WorkspaceDocument next = std::make_shared<const SectionedDocument>(*m_document);
         const WorkspaceDocument previous = m_document;
         return uiCpuOf([&] {
             m_document = std::move(next);

@@ -182,7 +182,7 @@ bool oneMarkCostsOneRequestAndOneWrite(int conversations)
     inputs.fetcher = std::make_shared<AuthenticatedFetcher>(&api);
     inputs.user = JsonObject{{"id", "bench-user"}};
     JsonObject message{{"id", "m1"}, {"groupId", "g-new"}, {"createdAt", "2025-01-01T00:00:00Z"}};
-    inputs.workspace = std::make_shared<const JsonObject>(
+    inputs.workspace = std::make_shared<const SectionedDocument>(
         JsonObject{{"serviceGroups", JsonArray{JsonObject{{"id", "g-new"}}}},
                    {"groupMessages", JsonArray{message}}});
     QElapsedTimer timer;

@@ -59,7 +59,7 @@ WorkspaceDocument makeDocument(int people, int members, int pending)
     document["serviceGroups"]
         = JsonArray{JsonObject{{"id", "g1"}, {"name", "大群"}, {"memberUserIds", std::move(ids)}}};
     document["groupMemberRequests"] = std::move(requests);
-    return std::make_shared<const JsonObject>(std::move(document));
+    return std::make_shared<const SectionedDocument>(std::move(document));
 }
 
 double millis(const std::function<void()>& work)
@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     // from it, reading the people again.
     std::vector<double> fresh;
     for (int round = 0; round < kRounds; ++round) {
-        small.inputs.workspace = std::make_shared<const JsonObject>(*small.inputs.workspace);
+        small.inputs.workspace = std::make_shared<const SectionedDocument>(*small.inputs.workspace);
         QElapsedTimer timer;
         timer.start();
         small.chat.setInputs(small.inputs);

@@ -160,7 +160,7 @@ struct Conversation
         inputs.ops = api->pageOperations();
         inputs.fetcher = std::make_shared<AuthenticatedFetcher>(api.get());
         inputs.user = user;
-        inputs.workspace = std::make_shared<const JsonObject>(
+        inputs.workspace = std::make_shared<const SectionedDocument>(
             JsonObject{{"serviceGroups", JsonArray{JsonObject{{"id", "g1"}, {"name", "一班"}}}},
                        {"contactUsers",
                         JsonArray{JsonObject{{"id", "u1"}, {"name", "我"}},
@@ -390,7 +390,7 @@ struct PageConversation
         inputs.ops = api->pageOperations();
         inputs.fetcher = std::make_shared<AuthenticatedFetcher>(api.get());
         inputs.user = JsonObject{{"id", "u1"}, {"name", "我"}, {"role", "teacher"}};
-        inputs.workspace = std::make_shared<const JsonObject>(
+        inputs.workspace = std::make_shared<const SectionedDocument>(
             JsonObject{{"serviceGroups", JsonArray{JsonObject{{"id", "g1"}, {"name", "一班"}}}},
                        {"contactUsers",
                         JsonArray{JsonObject{{"id", "u1"}, {"name", "我"}},

@@ -1312,7 +1312,7 @@ int main(int argc, char* argv[])
             JsonObject normalised = normalizeWorkspaceBootstrap(std::move(*parsed));
             normalise.push_back(monotonicMs() - start);
             start = monotonicMs();
-            root->replaceWorkspace(std::move(normalised));
+            root->replaceSections(SectionedDocument(normalised));
             pagesUpdate.push_back(monotonicMs() - start);
             settle();
             // A redraw of the same state (the root redraws on each busy change too).

@@ -95,7 +95,8 @@ WorkspaceDocument documentOf(const Document& d)
                             {"nodes", nodes},
                             {"edges", edges},
                             {"auditTrail", JsonArray{}}};
-    return std::make_shared<const JsonObject>(JsonObject{{"enterpriseArchitecture", architecture}});
+    return std::make_shared<const SectionedDocument>(
+        JsonObject{{"enterpriseArchitecture", architecture}});
 }
 
 // A plan of `departments` departments, each with nine positions and five channels inside it (15

@@ -82,7 +82,8 @@ WorkspaceDocument generate(int departments, int channels, quint32 seed)
     }
     JsonObject architecture{
         {"version", 1}, {"departments", deps}, {"nodes", nodes}, {"edges", edges}};
-    return std::make_shared<const JsonObject>(JsonObject{{"enterpriseArchitecture", architecture}});
+    return std::make_shared<const SectionedDocument>(
+        JsonObject{{"enterpriseArchitecture", architecture}});
 }
 
 struct Canvas

@@ -86,7 +86,7 @@ struct Canvas
     {
         QObject::connect(&controller, &EnterpriseCanvasController::recordsReset, &scene,
                          &ArchitectureCanvasScene::rebuild);
-        controller.setDocument(std::make_shared<const JsonObject>(std::move(document)));
+        controller.setDocument(std::make_shared<const SectionedDocument>(std::move(document)));
     }
 };
 
@@ -205,7 +205,8 @@ JsonObject people(int users, int templates)
 double openDialogModel(int users, int repetitions)
 {
     // Shared, as the editor passes the workspace document.
-    const WorkspaceDocument document = std::make_shared<const JsonObject>(people(users, 200));
+    const WorkspaceDocument document
+        = std::make_shared<const SectionedDocument>(people(users, 200));
     const JsonObject initial{{"title", "岗位"}, {"employeeIds", JsonArray{"u1", "u7"}}};
     // The model and what the opened dialog reads of it: whether anyone is assignable, the member
     // picker's first batch and the rows of its first screen.

@@ -30,7 +30,7 @@ WorkspaceDocument documentOf(int records, int plans, int groups)
         std::fprintf(stderr, "generated document does not parse\n");
         std::exit(1);
     }
-    return std::make_shared<const JsonObject>(std::move(value->as_object()));
+    return std::make_shared<const SectionedDocument>(std::move(value->as_object()));
 }
 
 struct Result

@@ -51,7 +51,7 @@ WorkspaceDocument makeDocument(int revision)
                                    {"roleName", "老师"},
                                    {"role", i % 7 == 0 ? "customer" : "teacher"}});
     }
-    return std::make_shared<const JsonObject>(
+    return std::make_shared<const SectionedDocument>(
         JsonObject{{"notifications", notifications}, {"tasks", tasks}, {"users", users}});
 }
 

@@ -83,7 +83,8 @@ Figures measure(int scale, int runs)
         timer.start();
         auto parsed = tryParseJson(text);
         parses.push_back(timer.nsecsElapsed() / 1e6);
-        const auto document = std::make_shared<const JsonObject>(std::move(parsed->as_object()));
+        const auto document
+            = std::make_shared<const SectionedDocument>(std::move(parsed->as_object()));
 
         timer.restart();
         PlansController controller;
@@ -133,7 +134,7 @@ int main(int argc, char** argv)
     PlansPage page(nullptr);
     page.resize(1280, 860);
     WorkspaceDocument document
-        = std::make_shared<const JsonObject>(tryParseJson(text)->as_object());
+        = std::make_shared<const SectionedDocument>(tryParseJson(text)->as_object());
     page.setInputs(PlansInputs{document, {}, {}, {}});
     page.show();
     if (!QTest::qWaitForWindowExposed(&page))
@@ -158,7 +159,7 @@ int main(int argc, char** argv)
     const qint64 before = page.model()->dataCalls();
     std::vector<double> refreshes;
     for (int run = 0; run < 5; ++run) {
-        document = std::make_shared<const JsonObject>(tryParseJson(text)->as_object());
+        document = std::make_shared<const SectionedDocument>(tryParseJson(text)->as_object());
         QElapsedTimer timer;
         timer.start();
         page.setInputs(PlansInputs{document, {}, {}, {}});

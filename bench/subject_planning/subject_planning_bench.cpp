@@ -39,7 +39,8 @@ Figures measure(int scale, int runs)
         timer.start();
         auto parsed = tryParseJson(text);
         parses.push_back(timer.nsecsElapsed() / 1e6);
-        const auto document = std::make_shared<const JsonObject>(std::move(parsed->as_object()));
+        const auto document
+            = std::make_shared<const SectionedDocument>(std::move(parsed->as_object()));
 
         timer.restart();
         const auto snapshot = SubjectPlanningSnapshot::fromBootstrap(document);
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
     page.resize(1280, 820);
     SubjectPlanningWorkbenchInputs inputs;
     inputs.view = SubjectPlanningView::delivery;
-    inputs.document = std::make_shared<const JsonObject>(tryParseJson(text)->as_object());
+    inputs.document = std::make_shared<const SectionedDocument>(tryParseJson(text)->as_object());
     page.setInputs(inputs);
     page.show();
     if (!QTest::qWaitForWindowExposed(&page))
@@ -82,7 +83,8 @@ int main(int argc, char** argv)
     const qint64 before = page.planModel()->dataCalls();
     std::vector<double> refreshes;
     for (int run = 0; run < 5; ++run) {
-        inputs.document = std::make_shared<const JsonObject>(tryParseJson(text)->as_object());
+        inputs.document
+            = std::make_shared<const SectionedDocument>(tryParseJson(text)->as_object());
         QElapsedTimer timer;
         timer.start();
         page.setInputs(inputs);

@@ -72,7 +72,7 @@ WorkspaceDocument parse(const std::string& text)
     auto parsed = tryParseJson(text);
     if (!parsed || !parsed->is_object())
         qFatal("generated document does not parse");
-    return std::make_shared<const JsonObject>(std::move(parsed->as_object()));
+    return std::make_shared<const SectionedDocument>(std::move(parsed->as_object()));
 }
 
 struct Figures

@@ -104,7 +104,7 @@ void AppRoot::scheduleMemoryRelease()
 #endif
 }
 
-AppBrand AppRoot::rememberTenantBrand(const JsonObject& bootstrap)
+AppBrand AppRoot::rememberTenantBrand(const SectionedDocument& bootstrap)
 {
     AppBrand brand
         = AppBrand::fromTenantSettings(asMap(field(bootstrap, "tenantSettings")), m_api->baseUrl());
@@ -121,10 +121,18 @@ bool AppRoot::isCurrentSession(quint64 signIns) const
     return m_user.has_value() && m_signIns == signIns;
 }
 
-void AppRoot::setWorkspace(JsonObject bootstrap)
+void AppRoot::adoptTenantBrand(const SectionedDocument& bootstrap)
 {
-    m_workspace = std::make_shared<const JsonObject>(
-        normalizeWorkspaceBootstrap(JsonValue(std::move(bootstrap))));
+    if (m_workspace
+        && m_workspace->section("tenantSettings") == bootstrap.section("tenantSettings"))
+        return;  // the same settings, the same brand (and no write of the file it is kept in)
+    m_brand = rememberTenantBrand(bootstrap);
+}
+
+void AppRoot::setWorkspace(SectionedDocument bootstrap)
+{
+    m_workspace = std::make_shared<const SectionedDocument>(
+        normalizeWorkspaceSections(std::move(bootstrap), m_workspace.get()));
 }
 
 // ---- session restore ----
@@ -159,7 +167,7 @@ QCoro::Task<void> AppRoot::restoreSession()
             if (!user || user->empty()) {
                 refused = true;
             } else {
-                JsonObject bootstrap = co_await m_api->get(kBootstrapPath);
+                SectionedDocument bootstrap = co_await m_api->getDocument(kBootstrapPath, {});
                 if (!self)
                     co_return;
                 AppBrand brand = rememberTenantBrand(bootstrap);
@@ -238,7 +246,7 @@ QCoro::Task<bool> AppRoot::loginOnce(QString account, QString password)
     JsonObject answer = co_await m_api->post(QStringLiteral("/api/login"), credentials);
     if (!self)
         co_return false;
-    JsonObject bootstrap = co_await m_api->get(kBootstrapPath);
+    SectionedDocument bootstrap = co_await m_api->getDocument(kBootstrapPath, {});
     if (!self)
         co_return false;
     // Entering the workspace never depends on remembering it: a brand or session that cannot be
@@ -264,11 +272,12 @@ QCoro::Task<bool> AppRoot::loginOnce(QString account, QString password)
     co_return remembered;
 }
 
-void AppRoot::beginSession(AppBrand brand, JsonObject user, JsonObject bootstrap)
+void AppRoot::beginSession(AppBrand brand, JsonObject user, SectionedDocument bootstrap)
 {
     m_brand = std::move(brand);
     m_user = std::move(user);
     ++m_signIns;
+    m_workspace.reset();  // nothing of another session's document is taken over
     setWorkspace(std::move(bootstrap));
     startRealtime();
 }
@@ -295,9 +304,9 @@ QCoro::Task<WorkspaceDocument> AppRoot::refetchWorkspace()
     rebuild();
     std::exception_ptr failure;
     try {
-        JsonObject bootstrap = co_await m_api->get(kBootstrapPath);
+        SectionedDocument bootstrap = co_await m_api->getDocument(kBootstrapPath, m_workspace);
         if (self && isCurrentSession(signIns)) {
-            m_brand = rememberTenantBrand(bootstrap);
+            adoptTenantBrand(bootstrap);
             setWorkspace(std::move(bootstrap));
         }
     } catch (...) {
@@ -367,11 +376,11 @@ void AppRoot::handleUnauthorized()
 
 // ---- document callbacks ----
 
-void AppRoot::replaceWorkspace(JsonObject document)
+void AppRoot::replaceSections(SectionedDocument changes)
 {
-    if (!m_user)
+    if (!m_user || !m_workspace)
         return;
-    m_workspace = std::make_shared<const JsonObject>(std::move(document));
+    m_workspace = std::make_shared<const SectionedDocument>(m_workspace->withSectionsOf(changes));
     rebuild();
 }
 
@@ -483,7 +492,7 @@ QCoro::Task<void> AppRoot::synchronizeRealtimeData(QSet<QString> scopes)
     m_syncing = true;
     bool changedState = false;
     try {
-        JsonObject bootstrap = co_await m_api->get(kBootstrapPath);
+        SectionedDocument bootstrap = co_await m_api->getDocument(kBootstrapPath, m_workspace);
         if (!self)
             co_return;
         if (isCurrentSession(signIns)) {

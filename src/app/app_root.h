@@ -86,8 +86,9 @@ public:
     // when signed out or the session changed meanwhile) and fails with the fetch's failure.
     QCoro::Task<WorkspaceDocument> refetchWorkspace();
     void logout();
-    // Replaces the document with one a page built (not normalised again).
-    void replaceWorkspace(JsonObject document);
+    // Puts sections a page changed (a list with its new record, the user's favourites) into the
+    // document, in place of those it held (not normalised again); every other section stays.
+    void replaceSections(SectionedDocument changes);
     // Replaces "favorites" of the signed-in user map; no rebuild (the chat hands a new document
     // next).
     void replaceUserFavorites(JsonArray favorites);
@@ -123,11 +124,14 @@ private:
     void stopRealtime();
     void onDebounceElapsed();
     void onResyncTick();
-    AppBrand rememberTenantBrand(const JsonObject& bootstrap);
+    AppBrand rememberTenantBrand(const SectionedDocument& bootstrap);
+    // The brand of a refetched document: remembered again only when its tenant settings changed.
+    void adoptTenantBrand(const SectionedDocument& bootstrap);
     // Signed in (by sign-in or restore): brand, user, document, then the live stream. The caller
     // rebuilds.
-    void beginSession(AppBrand brand, JsonObject user, JsonObject bootstrap);
-    void setWorkspace(JsonObject bootstrap);
+    void beginSession(AppBrand brand, JsonObject user, SectionedDocument bootstrap);
+    // The normalised document of an answer (read against the document held now).
+    void setWorkspace(SectionedDocument bootstrap);
     bool isCurrentSession(quint64 signIns) const;
     void rebuild();
     // Returns the memory of a replaced document to the system once the event loop is idle.

@@ -168,9 +168,9 @@ PlansInputs plansInputs(const Feed& f)
     return PlansInputs{c.document,
                        c.ops.post,
                        c.ops.put,
-                       [root](JsonObject next) {
+                       [root](SectionedDocument changes) {
                            if (root)
-                               root->replaceWorkspace(std::move(next));
+                               root->replaceSections(std::move(changes));
                        },
                        c.picker,
                        c.ops.upload};
@@ -197,9 +197,9 @@ ChatWorkspaceInputs chatInputs(const Feed& f)
     inputs.revision = root.chatRevision();
     inputs.refresh = c.refresh;
     inputs.refetchWorkspace = [guard] { return guard ? guard->refetchWorkspace() : noDocument(); };
-    inputs.onWorkspaceChanged = [guard](JsonObject next) {
+    inputs.onWorkspaceChanged = [guard](SectionedDocument changes) {
         if (guard)
-            guard->replaceWorkspace(std::move(next));
+            guard->replaceSections(std::move(changes));
     };
     inputs.onFavoritesChanged = [guard](JsonArray favorites) {
         if (guard)

@@ -78,7 +78,7 @@ private Q_SLOTS:
         m_api = std::make_unique<ApiClient>(m_server->baseUrl() + "/");
         m_api->setCookie(QStringLiteral("sid=abc"));
         m_inputs.fetcher = std::make_shared<AuthenticatedFetcher>(m_api.get());
-        m_inputs.document = std::make_shared<const JsonObject>();
+        m_inputs.document = std::make_shared<const SectionedDocument>();
         m_inputs.opener = m_opener;
         m_page->setInputs(m_inputs);
     }
@@ -93,7 +93,7 @@ private Q_SLOTS:
 
     void listTitles()
     {
-        m_inputs.document = std::make_shared<const JsonObject>(fixtureObject(
+        m_inputs.document = std::make_shared<const SectionedDocument>(fixtureObject(
             R"({"files":[{"id":"1","name":"a"}],"sharedFiles":[{"id":"1","name":"b"},{"name":"c"}]})"));
         m_page->setInputs(m_inputs);
         QCOMPARE(m_page->frame()->title(), QStringLiteral("文件"));

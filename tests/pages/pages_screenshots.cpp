@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     const auto parsed = tryParseJson(file.readAll().toStdString());
     if (!parsed || !parsed->is_object())
         qFatal("sample workspace is not a JSON object");
-    const auto document = std::make_shared<const JsonObject>(parsed->get_object());
+    const auto document = std::make_shared<const SectionedDocument>(parsed->get_object());
 
     testing::RecordingToasts toasts;
     auto opener = std::make_shared<testing::RecordingOpener>();
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     schedule.setDocument(document);
     shoot(schedule, shots, "schedule", size);
     enterprise::ScheduleWorkspacePage emptySchedule;
-    emptySchedule.setDocument(std::make_shared<const JsonObject>());
+    emptySchedule.setDocument(std::make_shared<const SectionedDocument>());
     shoot(emptySchedule, shots, "schedule-empty", size);
     enterprise::FilesWorkspacePage files(&toasts);
     FilesPageInputs filesInputs;

@@ -34,7 +34,7 @@ namespace {
 
 WorkspaceDocument document(const char* text)
 {
-    return std::make_shared<const JsonObject>(fixtureObject(text));
+    return std::make_shared<const SectionedDocument>(fixtureObject(text));
 }
 
 void clickRow(QListView* view, int row)
@@ -308,7 +308,7 @@ private Q_SLOTS:
         JsonObject doc{{"notifications", list}};
         NotificationsWorkspacePage page;
         page.resize(900, 600);
-        page.setInputs(std::make_shared<const JsonObject>(doc), {}, {});
+        page.setInputs(std::make_shared<const SectionedDocument>(doc), {}, {});
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         auto* view = page.list()->listView();
@@ -317,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(before > 0);
         QSignalSpy reset(page.list()->model(), &QAbstractItemModel::modelReset);
         doc["notifications"].as_array()[5] = JsonObject{{"title", "已更新"}};
-        page.setInputs(std::make_shared<const JsonObject>(doc), {}, {});
+        page.setInputs(std::make_shared<const SectionedDocument>(doc), {}, {});
         QCOMPARE(view->verticalScrollBar()->value(), before);
         QCOMPARE(reset.size(), 0);
         QCOMPARE(page.list()->rowAt(5)->title, QStringLiteral("已更新"));

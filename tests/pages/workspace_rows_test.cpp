@@ -150,13 +150,13 @@ private Q_SLOTS:
 
     void notificationListOrderAndCount()
     {
-        const auto doc = fixtureObject(
+        const auto doc = fixtureDocument(
             R"({"notifications":[{"title":"二"},7,{"title":"三"}],"architectureNotifications":[{"title":"一"}]})");
         const auto content = notificationList(doc);
         QCOMPARE(content.title, QStringLiteral("通知"));
         QCOMPARE(content.subtitle, QStringLiteral("3 条通知"));
         QCOMPARE(titles(content), (QStringList{"一", "二", "三"}));
-        QCOMPARE(notificationList(fixtureObject("{}")).subtitle, QStringLiteral("0 条通知"));
+        QCOMPARE(notificationList(fixtureDocument("{}")).subtitle, QStringLiteral("0 条通知"));
     }
 
     void notificationReadPaths_data()
@@ -280,7 +280,7 @@ private Q_SLOTS:
 
     void taskListOrderAndSubtitle()
     {
-        const auto doc = fixtureObject(
+        const auto doc = fixtureDocument(
             R"({"planTasks":[{"title":"三"}],"tasks":[{"title":"二","overdue":true}],
                                    "architectureTasks":[{"title":"一"}]})");
         const auto content = taskList(doc);
@@ -288,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(titles(content), (QStringList{"一", "二", "三"}));
         QCOMPARE(content.rows[1].icon, RowIcon::timerOff);
         QCOMPARE(content.rows[1].subtitle, QStringLiteral("待处理 · 已超过处理时限"));
-        const auto empty = taskList(fixtureObject("{}"));
+        const auto empty = taskList(fixtureDocument("{}"));
         QCOMPARE(empty.subtitle, QStringLiteral("当前没有待办任务"));
         QCOMPARE(empty.emptyText, QStringLiteral("暂无数据"));
     }
@@ -365,7 +365,7 @@ private Q_SLOTS:
     // ---- contacts ----
     void contactRows()
     {
-        const auto doc = fixtureObject(
+        const auto doc = fixtureDocument(
             R"({"users":[{"name":"张三","departmentName":"教务部","positionName":" ","roleName":"老师"},
                                               {"account":"u2"}, {}],
                                    "serviceGroups":[{"title":"一班服务群"},{"name":""},{}]})");
@@ -521,7 +521,7 @@ private Q_SLOTS:
 
     void customersFallBackToUsersByRole()
     {
-        const auto doc = fixtureObject(
+        const auto doc = fixtureDocument(
             R"({"users":[{"name":"甲","role":"Customer"},{"name":"乙","role":" ","userType":"guest"},
                                               {"name":"丙","role":"teacher","userType":"guest"},{"name":"丁","userType":"CLIENT"}]})");
         const auto content = customerList(doc);
@@ -532,7 +532,7 @@ private Q_SLOTS:
 
     void customersListedBeforeHandoffsWithoutUsers()
     {
-        const auto doc = fixtureObject(R"({"users":[{"name":"用户","role":"customer"}],
+        const auto doc = fixtureDocument(R"({"users":[{"name":"用户","role":"customer"}],
             "crmCustomers":[{"customerName":"乙公司","phone":"139","status":"active","statusLabel":"active"}],
             "customers":[{"name":" ","account":"acc-1","companyName":"甲公司"}],
             "customerRecords":[{}],
@@ -559,7 +559,7 @@ private Q_SLOTS:
 
     void approvalTitleChain()
     {
-        const auto doc = fixtureObject(
+        const auto doc = fixtureDocument(
             R"({"approvalTemplates":[{"id":1,"name":"请假"},{"id":"2","title":"报销"},{"id":1,"name":"调休"},{}],
             "approvals":[{"title":"出差申请","requesterName":"张三","statusLabel":"审批中","status":"审批中","createdAt":"2024-05-01"},
                          {"title":" ","templateId":1},
@@ -575,12 +575,12 @@ private Q_SLOTS:
         QCOMPARE(titles(content),
                  (QStringList{"出差申请", "调休", "采购", "报销", "审批申请", "审批"}));
         QCOMPARE(content.rows[0].subtitle, QStringLiteral("张三 · 审批中 · 2024-05-01"));
-        QCOMPARE(approvalList(fixtureObject("{}")).emptyText, QStringLiteral("暂无审批记录"));
+        QCOMPARE(approvalList(fixtureDocument("{}")).emptyText, QStringLiteral("暂无审批记录"));
     }
 
     void scheduleListsAvailabilityFirst()
     {
-        const auto doc = fixtureObject(
+        const auto doc = fixtureDocument(
             R"({"meetingRecords":[{"roomName":"周会","startedAt":"10:00","endedAt":"11:00","status":"ended"}],
             "teacherAvailability":[{"teacherName":"王老师","date":"2024-05-02","startAt":"09:00","endAt":"12:00"},{}]})");
         const auto content = scheduleList(doc);
@@ -590,13 +590,13 @@ private Q_SLOTS:
                  (QStringList{"2024-05-02 · 09:00 · 12:00", "", "10:00 · 11:00 · ended"}));
         QCOMPARE(content.rows[0].icon, RowIcon::calendar);
         QCOMPARE(content.rows[2].icon, RowIcon::videoCall);
-        QCOMPARE(scheduleList(fixtureObject("{}")).emptyText, QStringLiteral("暂无日程"));
+        QCOMPARE(scheduleList(fixtureDocument("{}")).emptyText, QStringLiteral("暂无日程"));
     }
 
     // ---- files ----
     void filesMergeByKeyInFirstPlace()
     {
-        const auto doc = fixtureObject(R"({
+        const auto doc = fixtureDocument(R"({
             "enterpriseFiles":[{"id":"f1","name":"旧名"},{"name":"手册.pdf"}],
             "sharedFiles":[{"fileStorageName":"s1","title":"共享"}],
             "files":[{"id":"f1","name":"新名","areaName":"教务","categoryName":"制度","mimeType":"application/pdf"},
@@ -609,7 +609,7 @@ private Q_SLOTS:
         QCOMPARE(content.rows[0].subtitle, QStringLiteral("教务 · 制度 · application/pdf"));
         QCOMPARE(content.rows[1].subtitle, QStringLiteral("昨天"));
         QVERIFY(content.rows[0].tappable);
-        QCOMPARE(fileList(fixtureObject("{}")).emptyText, QStringLiteral("暂无共享文件"));
+        QCOMPARE(fileList(fixtureDocument("{}")).emptyText, QStringLiteral("暂无共享文件"));
     }
 
     void fileLinks_data()
@@ -742,7 +742,7 @@ private Q_SLOTS:
     // ---- the list model ----
     void modelUpdatesInPlace()
     {
-        auto first = std::make_shared<const JsonObject>(
+        auto first = std::make_shared<const SectionedDocument>(
             fixtureObject(R"({"tasks":[{"title":"a"},{"title":"b"},{"title":"c"}]})"));
         WorkspaceRowModel model;
         model.setRows(first, taskList(*first).rows);
@@ -754,7 +754,7 @@ private Q_SLOTS:
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
 
         // One changed row: one dataChanged of that row.
-        auto second = std::make_shared<const JsonObject>(
+        auto second = std::make_shared<const SectionedDocument>(
             fixtureObject(R"({"tasks":[{"title":"a"},{"title":"B"},{"title":"c"}]})"));
         model.setRows(second, taskList(*second).rows);
         QCOMPARE(changed.size(), 1);
@@ -767,7 +767,7 @@ private Q_SLOTS:
 
         // Two appended rows: inserted at the end, nothing else.
         changed.clear();
-        auto third = std::make_shared<const JsonObject>(fixtureObject(
+        auto third = std::make_shared<const SectionedDocument>(fixtureObject(
             R"({"tasks":[{"title":"a"},{"title":"B"},{"title":"c"},{"title":"d"},{"title":"e"}]})"));
         model.setRows(third, taskList(*third).rows);
         QCOMPARE(inserted.size(), 1);
@@ -776,7 +776,7 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 0);
 
         // The first row removed.
-        auto fourth = std::make_shared<const JsonObject>(fixtureObject(
+        auto fourth = std::make_shared<const SectionedDocument>(fixtureObject(
             R"({"tasks":[{"title":"B"},{"title":"c"},{"title":"d"},{"title":"e"}]})"));
         model.setRows(fourth, taskList(*fourth).rows);
         QCOMPARE(removed.size(), 1);

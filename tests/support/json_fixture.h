@@ -17,4 +17,10 @@ inline JsonObject fixtureObject(const char* text)
     return std::move(value->as_object());
 }
 
+// The workspace document a fixture text spells, kept by its sections as the client keeps it.
+inline SectionedDocument fixtureDocument(const char* text)
+{
+    return SectionedDocument(fixtureObject(text));
+}
+
 }  // namespace taliro::testing

@@ -23,7 +23,7 @@ AiManagementController::AiManagementController(std::shared_ptr<AiManagementServi
     : QObject(parent), m_service(std::move(service)), m_bootstrap(std::move(bootstrap))
 {
     if (!m_bootstrap)
-        m_bootstrap = std::make_shared<const JsonObject>();
+        m_bootstrap = std::make_shared<const SectionedDocument>();
     m_employees = ai_admin::employees(*m_bootstrap);
     m_departments = organizationSubjects(*m_bootstrap, QStringLiteral("department"), m_employees);
     m_positions = organizationSubjects(*m_bootstrap, QStringLiteral("position"), m_employees);

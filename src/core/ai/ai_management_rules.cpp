@@ -107,7 +107,7 @@ QString agentNameOf(const JsonObject& agent)
     return name.isEmpty() ? trimmedText(field(agent, "id")) : name;
 }
 
-std::vector<JsonObject> employees(const JsonObject& bootstrap)
+std::vector<JsonObject> employees(const SectionedDocument& bootstrap)
 {
     std::vector<JsonObject> out;
     const JsonArray* users = field(bootstrap, "users").if_array();
@@ -126,7 +126,8 @@ std::vector<JsonObject> employees(const JsonObject& bootstrap)
     return out;
 }
 
-std::vector<JsonObject> organizationSubjects(const JsonObject& bootstrap, const QString& kind,
+std::vector<JsonObject> organizationSubjects(const SectionedDocument& bootstrap,
+                                             const QString& kind,
                                              const std::vector<JsonObject>& people)
 {
     const std::string idKey = (kind + QStringLiteral("Id")).toStdString();

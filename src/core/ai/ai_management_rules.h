@@ -60,10 +60,11 @@ std::optional<qint64> parseAmount(const QString& text);
 qint64 parseLimit(const QString& text);
 
 // The workspace's people without students, parents and guardians, in document order.
-std::vector<JsonObject> employees(const JsonObject& bootstrap);
+std::vector<JsonObject> employees(const SectionedDocument& bootstrap);
 // {"id","name"} objects of "departments" or "positions" ("department" / "position"); positions
 // fall back to the employees' own position keys. Ids de-duplicated: first place, last name.
-std::vector<JsonObject> organizationSubjects(const JsonObject& bootstrap, const QString& kind,
+std::vector<JsonObject> organizationSubjects(const SectionedDocument& bootstrap,
+                                             const QString& kind,
                                              const std::vector<JsonObject>& people);
 // "id", else "userId", as text.
 QString userIdOf(const JsonObject& user);

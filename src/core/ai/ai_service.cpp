@@ -10,6 +10,17 @@ namespace taliro {
 
 namespace ai_json {
 
+const JsonValue& firstPresent(const SectionedDocument& document,
+                              std::initializer_list<std::string_view> keys)
+{
+    for (const std::string_view key : keys) {
+        const JsonValue& value = field(document, key);
+        if (!value.is_null())
+            return value;
+    }
+    return jsonNull();
+}
+
 const JsonValue& firstPresent(const JsonObject& object,
                               std::initializer_list<std::string_view> keys)
 {

@@ -28,6 +28,8 @@ class AiReplyStream;
 namespace ai_json {
 
 // The value under the first of `keys` that is present and not null; null when none is.
+const JsonValue& firstPresent(const SectionedDocument& document,
+                              std::initializer_list<std::string_view> keys);
 const JsonValue& firstPresent(const JsonObject& object,
                               std::initializer_list<std::string_view> keys);
 // Null gives ""; anything else its text form, trimmed; an empty result gives `fallback`.

@@ -110,7 +110,7 @@ QByteArray quotedFileName(const QString& name)
 
 KestrovaAiService::KestrovaAiService(WorkspaceDocument bootstrap, QString platformBaseUrl,
                                      QString cookie, KestrovaTimings timings)
-    : m_bootstrap(bootstrap ? std::move(bootstrap) : std::make_shared<const JsonObject>()),
+    : m_bootstrap(bootstrap ? std::move(bootstrap) : std::make_shared<const SectionedDocument>()),
       m_platformBaseUrl(std::move(platformBaseUrl)), m_cookie(std::move(cookie)),
       m_timings(std::move(timings)), m_network(net::createNetworkManager(nullptr))
 {
@@ -119,7 +119,7 @@ KestrovaAiService::KestrovaAiService(WorkspaceDocument bootstrap, QString platfo
 
 KestrovaAiService::~KestrovaAiService() = default;
 
-JsonObject KestrovaAiService::integrationConfig(const JsonObject& bootstrap)
+JsonObject KestrovaAiService::integrationConfig(const SectionedDocument& bootstrap)
 {
     const JsonObject direct = objectOf(
         firstPresent(bootstrap, {"kestrovaIntegration", "kestRovaIntegration", "aiWorkspace"}));

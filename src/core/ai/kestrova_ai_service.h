@@ -144,7 +144,7 @@ public:
     QNetworkAccessManager* network() const { return m_network.get(); }
 
     // The integration settings of a bootstrap document.
-    static JsonObject integrationConfig(const JsonObject& bootstrap);
+    static JsonObject integrationConfig(const SectionedDocument& bootstrap);
     // Trimmed, one trailing "/" removed.
     static QString normalizeBaseUrl(const QString& text);
     static bool isLoopback(const QString& host);

@@ -23,7 +23,7 @@ bool managesAnnouncements(const QString& role)
         || role == QLatin1String("backend_dispatcher");
 }
 
-AnnouncementsView announcementsView(const JsonObject& document)
+AnnouncementsView announcementsView(const SectionedDocument& document)
 {
     AnnouncementsView view;
     view.canManage = managesAnnouncements(text(field(map(field(document, "user")), "role")));

@@ -64,7 +64,7 @@ struct AnnouncementsView
     bool canCreate() const { return canManage && !subjects.empty(); }
 };
 
-AnnouncementsView announcementsView(const JsonObject& document);
+AnnouncementsView announcementsView(const SectionedDocument& document);
 
 // The carousel's next page: (index + 1) mod n for two or more published announcements,
 // otherwise the index stays.

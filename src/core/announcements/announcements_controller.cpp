@@ -18,7 +18,7 @@ AnnouncementsController::AnnouncementsController(PageTimerFactory timers, QObjec
     connect(m_carouselTimer, &PageTimer::fired, this, &AnnouncementsController::tick);
     connect(m_celebrationTimer, &PageTimer::fired, this, [this] { setCelebrating(false); });
     m_carouselTimer->start(kCarouselInterval);
-    static const JsonObject kEmpty;
+    static const SectionedDocument kEmpty;
     m_view = announcementsView(kEmpty);
 }
 
@@ -41,7 +41,7 @@ void AnnouncementsController::setInputs(WorkspaceDocument document, PostOp post,
     if (document && document == m_document)
         return;
     m_document = std::move(document);
-    static const JsonObject kEmpty;
+    static const SectionedDocument kEmpty;
     m_view = announcementsView(m_document ? *m_document : kEmpty);
     Q_EMIT changed();
 }

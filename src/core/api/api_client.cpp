@@ -3,6 +3,7 @@
 #include "core/api/body_reader.h"
 
 #include "core/json/lenient.h"
+#include "core/json/sectioned_json_reader.h"
 #include "core/text/ascii.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
@@ -120,6 +121,10 @@ QNetworkRequest buildRequest(const QUrl& url,
 }
 
 constexpr qint64 kReadAhead = 1024 * 1024;
+// A step of reading a document: about a third of a frame, and at most this much of its text
+// taken at once.
+constexpr std::chrono::milliseconds kDocumentStep{5};
+constexpr qint64 kDocumentStepBytes = 256 * 1024;
 
 bool isBlank(const QByteArray& bytes)
 {
@@ -249,17 +254,8 @@ JsonObject ApiClient::decode(ApiAnswer answer, const QString& path, std::optiona
     if (blank)
         value = JsonObject{};
 
-    // 1. The session cookie: the first name=value pair of the first Set-Cookie header, also
-    // when the body is then refused.
-    if (currentSession && !answer.setCookie.isEmpty()) {
-        QByteArray first = answer.setCookie;
-        first.truncate(first.indexOf('\n') < 0 ? first.size() : first.indexOf('\n'));
-        const qsizetype semicolon = first.indexOf(';');
-        const QString pair
-            = QString::fromUtf8(semicolon < 0 ? first : first.left(semicolon)).trimmed();
-        if (!pair.isEmpty())
-            m_cookie = pair;
-    }
+    // 1. The session cookie, also when the body is then refused.
+    takeCookie(answer.setCookie, currentSession);
     if (fault == Fault::utf8)
         throw Utf8DecodeException();
     if (fault == Fault::format)
@@ -305,6 +301,114 @@ JsonObject ApiClient::decode(ApiAnswer answer, const QString& path, std::optiona
     if (!found)
         message = QStringLiteral("请求失败：HTTP ") + QString::number(answer.status);
     throw ApiRequestException(message);
+}
+
+void ApiClient::takeCookie(const QByteArray& setCookie, bool currentSession)
+{
+    if (!currentSession || setCookie.isEmpty())
+        return;
+    QByteArray first = setCookie;
+    first.truncate(first.indexOf('\n') < 0 ? first.size() : first.indexOf('\n'));
+    const qsizetype semicolon = first.indexOf(';');
+    const QString pair = QString::fromUtf8(semicolon < 0 ? first : first.left(semicolon)).trimmed();
+    if (!pair.isEmpty())
+        m_cookie = pair;
+}
+
+QCoro::Task<SectionedDocument> ApiClient::getDocument(QString path, WorkspaceDocument previous)
+{
+    const QNetworkRequest request = buildRequest(uri(path), headers());
+    QNetworkReply* reply = m_network->get(request);
+    const quint64 session = m_session;
+    QPointer<ApiClient> self(this);
+    QPointer<QNetworkReply> guard(reply);
+    const net::ReplyTimeout timeout(reply, m_transferTimeout);
+    reply->setReadBufferSize(kReadAhead);
+    SectionedJsonReader sections(std::move(previous));
+    // The body's beginning, for a failure's preview: kept until it holds text enough for one.
+    QByteArray head;
+    qsizetype headText = 0;
+    std::optional<BodyReader> other;  // an answer that is not a success is read as any other
+    for (;;) {
+        co_await net::replyReadable(reply);
+        if (!guard || !self)
+            throw NetworkException(QStringLiteral("请求已取消"));
+        if (!other && sections.received() == 0 && reply->bytesAvailable() > 0) {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status < 200 || status > 299)
+                other.emplace();
+        }
+        // What is here is read a step at a time; between steps the thread's other events (a key
+        // typed, a paint) go first.
+        for (bool more = true; more;) {
+            more = false;
+            if (other) {
+                other->take(*reply);
+                break;
+            }
+            const auto deadline = SectionedJsonReader::Clock::now() + kDocumentStep;
+            do {
+                const QByteArray bytes = reply->read(kDocumentStepBytes);
+                if (bytes.isEmpty())
+                    break;
+                for (qsizetype i = 0; i < bytes.size() && headText < BodyReader::kPreviewBytes;
+                     ++i) {
+                    head.append(bytes[i]);
+                    if (bytes[i] > ' ' && bytes[i] < 0x7f)
+                        ++headText;  // no trimming or folding of white space takes it away
+                }
+                sections.append(std::string_view(bytes.constData(), size_t(bytes.size())));
+                more = sections.step(deadline);
+            } while (!more && SectionedJsonReader::Clock::now() < deadline);
+            more = more || reply->bytesAvailable() > 0;
+            if (more) {
+                co_await net::TimerElapsed(std::chrono::milliseconds(0));
+                if (!guard || !self)
+                    throw NetworkException(QStringLiteral("请求已取消"));
+            }
+        }
+        if (reply->isFinished() && reply->bytesAvailable() == 0)
+            break;
+    }
+    const std::unique_ptr<QNetworkReply, net::DeleteLater> owned(reply);
+    if (timeout.expired())
+        throw NetworkException(net::transferTimedOutText());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw NetworkException(net::transportErrorText(*reply));
+    if (const int code = status.toInt(); other || code < 200 || code > 299) {
+        if (!other)
+            other.emplace();  // no body at all
+        ApiAnswer answer;
+        answer.status = status.toInt();
+        answer.setCookie = reply->rawHeader("Set-Cookie");
+        other->take(*reply);
+        if (const auto cut = net::incompleteAnswer(*reply, other->received()))
+            throw NetworkException(*cut);
+        answer.lengthChecked = net::announcesLength(*reply);
+        answer.parsed = other->value();
+        answer.streamed = other->streamed();
+        answer.body = other->takeBody();
+        // Only a failure comes this way; decode throws it.
+        co_return SectionedDocument(decode(std::move(answer), path, session));
+    }
+    if (const auto cut = net::incompleteAnswer(*reply, qint64(sections.received())))
+        throw NetworkException(*cut);
+    std::optional<SectionedDocument> document = sections.finish();
+    if (!document && !net::announcesLength(*reply) && sections.endedEarly())
+        throw NetworkException(net::cutShortText());
+    takeCookie(reply->rawHeader("Set-Cookie"), session == m_session);
+    if (!document) {
+        if (!sections.validUtf8())
+            throw Utf8DecodeException();
+        // White space of any kind alone is an empty answer, as for any other request.
+        if (head.size() == qsizetype(sections.received())
+            && QString::fromUtf8(head).trimmed().isEmpty())
+            co_return SectionedDocument();
+        throw ApiResponseFormatException(path, status.toInt(),
+                                         previewBody(QString::fromUtf8(head)));
+    }
+    co_return std::move(*document);
 }
 
 QString ApiClient::previewBody(const QString& body)

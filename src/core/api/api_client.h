@@ -83,6 +83,11 @@ public:
     std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
 
     QCoro::Task<JsonObject> get(QString path);
+    // A GET of a document kept by its sections (the workspace document): each section whose text
+    // is the same as in `previous` is taken from it as it is, the others are parsed. The answer is
+    // read in steps of a few milliseconds, returning to the event loop between them. Fails as get()
+    // does.
+    QCoro::Task<SectionedDocument> getDocument(QString path, WorkspaceDocument previous);
     QCoro::Task<JsonObject> post(QString path, JsonObject body);
     // A POST or PUT (`method`) that carries files: as post() and put(), its body's bytes sent
     // reported into `progress`.
@@ -113,6 +118,9 @@ private:
                                  UploadProgress* progress = nullptr);
     QCoro::Task<JsonObject> receive(QNetworkReply* reply, QString path, quint64 session);
     static QString previewBody(const QString& body);
+    // The session cookie of an answer: the first name=value pair of its first Set-Cookie header,
+    // taken only by an answer of the current session.
+    void takeCookie(const QByteArray& setCookie, bool currentSession);
 
     QNetworkAccessManager* m_network;
     QString m_baseUrl;

@@ -21,9 +21,9 @@ namespace {
 const QString kGroup = QStringLiteral("group");
 const QString kDirect = QStringLiteral("direct");
 
-const JsonObject& emptyDocument()
+const SectionedDocument& emptyDocument()
 {
-    static const JsonObject kEmpty;
+    static const SectionedDocument kEmpty;
     return kEmpty;
 }
 
@@ -84,7 +84,7 @@ ChatController::~ChatController()
     m_marks.flush();
 }
 
-const JsonObject& ChatController::document() const
+const SectionedDocument& ChatController::document() const
 {
     return m_inputs.workspace ? *m_inputs.workspace : emptyDocument();
 }
@@ -471,7 +471,7 @@ QCoro::Task<void> ChatController::persistConversationRead(QString kind, QString 
 
 // ---- reload and scrolling ----
 
-QString ChatController::latestMessageSignature(const JsonObject& document) const
+QString ChatController::latestMessageSignature(const SectionedDocument& document) const
 {
     if (!m_selection.id())
         return {};
@@ -712,11 +712,10 @@ void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObj
 {
     const bool group = kind == kGroup;
     const char* listKey = group ? "groupMessages" : "directMessages";
-    JsonObject copy = document();
     // The list stays as it is (entries that are not maps too, which no reader shows), the
     // stored message in front: the index adopts it with the message added.
     JsonArray array;
-    if (const JsonArray* list = field(copy, listKey).if_array())
+    if (const JsonArray* list = field(document(), listKey).if_array())
         array = *list;
     const QString storedId = textValue(field(stored, messagekey::kId));
     const bool added = !storedId.isEmpty()
@@ -726,7 +725,8 @@ void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObj
            });
     if (added)
         array.insert(array.begin(), JsonValue(stored));
-    copy[listKey] = std::move(array);
+    SectionedDocument changes;
+    changes.set(listKey, adoptSection(JsonValue(std::move(array))));
 
     QString conversation;
     if (group) {
@@ -744,11 +744,11 @@ void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObj
     const auto onChanged = m_inputs.onWorkspaceChanged;
     if (!onChanged)
         return;
-    // The document handed on is the indexed one plus this message: the index takes the message
-    // instead of reading the whole document again when it comes back as the input.
+    // The document that comes back is the indexed one plus this message: the index takes the
+    // message instead of reading the whole document again when it comes back as the input.
     m_lookups.beginMerge(m_inputs.workspace, kind, stored, added);
     QPointer<ChatController> self(this);
-    onChanged(std::move(copy));
+    onChanged(std::move(changes));
     if (self)
         m_lookups.endMerge();
 }
@@ -760,12 +760,12 @@ void ChatController::adoptFavorites(const JsonArray& favorites)
     m_inputs.user["favorites"] = favorites;
     if (const auto onFavorites = m_inputs.onFavoritesChanged)
         onFavorites(favorites);
-    JsonObject copy = m_inputs.workspace ? *m_inputs.workspace : JsonObject();
-    JsonObject currentUser = asMap(field(copy, "currentUser"));
+    JsonObject currentUser = asMap(field(document(), "currentUser"));
     currentUser["favorites"] = favorites;
-    copy["currentUser"] = std::move(currentUser);
+    SectionedDocument changes;
+    changes.set("currentUser", adoptSection(JsonValue(std::move(currentUser))));
     if (const auto onChanged = m_inputs.onWorkspaceChanged)
-        onChanged(std::move(copy));
+        onChanged(std::move(changes));
 }
 
 // ---- group context lookups ----

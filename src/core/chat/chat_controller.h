@@ -226,7 +226,7 @@ public:
     // Favourite, speech-to-text and forward of a stored message (ChatMessageActions).
     ChatMessageActions& messageActions() { return m_messageActions; }
     // The user's favourites as the server now has them: in the inputs' user, to the inputs'
-    // favourites callback and in the copy of the document handed to the root.
+    // favourites callback and in the currentUser section handed to the root.
     void adoptFavorites(const JsonArray& favorites);
 
     // ---- group context lookups (the loaded context first, else the document) ----
@@ -242,7 +242,7 @@ public:
     // The reload (not silent) as an op for the writes of the group tools; nothing once the chat
     // is gone.
     RefreshOp reloadOp();
-    QString latestMessageSignature(const JsonObject& document) const;
+    QString latestMessageSignature(const SectionedDocument& document) const;
     bool showNewMessageBanner() const { return m_showNewMessageBanner; }
     bool isChatAtLatest() const;
     // The list is on screen and at its end: the user sees its newest message.
@@ -292,7 +292,7 @@ Q_SIGNALS:
     void composerTextCleared();
 
 private:
-    const JsonObject& document() const;
+    const SectionedDocument& document() const;
     void startForUser();
     void resetConversationState();
     void afterChange();

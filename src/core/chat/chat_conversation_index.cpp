@@ -16,7 +16,7 @@ QString text(const JsonObject& map, const char* key)
 
 }  // namespace
 
-ChatConversationIndex::ChatConversationIndex(const JsonObject& document,
+ChatConversationIndex::ChatConversationIndex(const SectionedDocument& document,
                                              const QString& currentUserId)
     : m_userId(currentUserId)
 {
@@ -89,7 +89,7 @@ void ChatConversationIndex::addNewest(const QString& kind, const JsonObject& mes
 }
 
 std::optional<std::vector<const JsonObject*>>
-ChatConversationIndex::messagesIn(const JsonObject& document, const QString& kind,
+ChatConversationIndex::messagesIn(const SectionedDocument& document, const QString& kind,
                                   const QString& key) const
 {
     const JsonArray* list

@@ -24,7 +24,7 @@ class ChatConversationIndex
 {
 public:
     ChatConversationIndex() = default;
-    ChatConversationIndex(const JsonObject& document, const QString& currentUserId);
+    ChatConversationIndex(const SectionedDocument& document, const QString& currentUserId);
 
     const QString& currentUserId() const { return m_userId; }
 
@@ -48,7 +48,7 @@ public:
     // index was made from, with the messages added since at the front of their lists), in the
     // list's order; nothing when the list does not fit what the index holds.
     std::optional<std::vector<const JsonObject*>>
-    messagesIn(const JsonObject& document, const QString& kind, const QString& key) const;
+    messagesIn(const SectionedDocument& document, const QString& kind, const QString& key) const;
 
 private:
     struct Conversation

@@ -533,7 +533,8 @@ JsonArray chatFavoritesOfReply(const JsonObject& reply)
 
 // ---- group context lookups ----
 
-std::vector<JsonObject> chatGroupMemberRequests(const JsonObject& group, const JsonObject& document,
+std::vector<JsonObject> chatGroupMemberRequests(const JsonObject& group,
+                                                const SectionedDocument& document,
                                                 const JsonObject* memberContext)
 {
     if (memberContext)
@@ -547,7 +548,8 @@ std::vector<JsonObject> chatGroupMemberRequests(const JsonObject& group, const J
     return out;
 }
 
-std::optional<JsonObject> chatPlanForGroup(const JsonObject& group, const JsonObject& document,
+std::optional<JsonObject> chatPlanForGroup(const JsonObject& group,
+                                           const SectionedDocument& document,
                                            const JsonObject* studentContext)
 {
     if (studentContext) {
@@ -566,7 +568,8 @@ std::optional<JsonObject> chatPlanForGroup(const JsonObject& group, const JsonOb
     return std::nullopt;
 }
 
-std::vector<JsonObject> chatFeedbacksForPlan(const JsonObject* plan, const JsonObject& document,
+std::vector<JsonObject> chatFeedbacksForPlan(const JsonObject* plan,
+                                             const SectionedDocument& document,
                                              const std::vector<const JsonObject*>& studentContexts)
 {
     const QString planId = plan ? text(*plan, "id") : QString();

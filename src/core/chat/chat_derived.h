@@ -124,15 +124,18 @@ JsonArray chatFavoritesOfReply(const JsonObject& reply);
 
 // The group contexts the lookups below prefer over the document (null while not loaded).
 // The member context's "memberRequests", else the document's "groupMemberRequests" of the group.
-std::vector<JsonObject> chatGroupMemberRequests(const JsonObject& group, const JsonObject& document,
+std::vector<JsonObject> chatGroupMemberRequests(const JsonObject& group,
+                                                const SectionedDocument& document,
                                                 const JsonObject* memberContext);
 // With a student context: its non-empty "plan", else none. Without: the document's plan whose
 // "id" is the group's "planId".
-std::optional<JsonObject> chatPlanForGroup(const JsonObject& group, const JsonObject& document,
+std::optional<JsonObject> chatPlanForGroup(const JsonObject& group,
+                                           const SectionedDocument& document,
                                            const JsonObject* studentContext);
 // The "feedbacks" of the first loaded student context whose plan has the plan's id, else the
 // document's "lessonFeedbacks" of that plan; none without a plan id.
-std::vector<JsonObject> chatFeedbacksForPlan(const JsonObject* plan, const JsonObject& document,
+std::vector<JsonObject> chatFeedbacksForPlan(const JsonObject* plan,
+                                             const SectionedDocument& document,
                                              const std::vector<const JsonObject*>& studentContexts);
 
 // "chat:" + ("group" with a "groupId", else "direct") + ":" + id is among the user's favourites.

@@ -10,13 +10,14 @@ namespace {
 
 const QString kGroup = QStringLiteral("group");
 
-const JsonObject& documentOf(const WorkspaceDocument& document)
+const SectionedDocument& documentOf(const WorkspaceDocument& document)
 {
-    static const JsonObject kEmpty;
+    static const SectionedDocument kEmpty;
     return document ? *document : kEmpty;
 }
 
-bool sameDocument(const std::weak_ptr<const JsonObject>& indexed, const WorkspaceDocument& document)
+bool sameDocument(const std::weak_ptr<const SectionedDocument>& indexed,
+                  const WorkspaceDocument& document)
 {
     return !indexed.owner_before(document) && !document.owner_before(indexed);
 }

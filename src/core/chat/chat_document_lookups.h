@@ -52,11 +52,11 @@ private:
     // index(): built for m_indexDocument; a document made by merging a message into the indexed
     // one is adopted without a new pass.
     mutable std::optional<ChatConversationIndex> m_index;
-    mutable std::weak_ptr<const JsonObject> m_indexDocument;
+    mutable std::weak_ptr<const SectionedDocument> m_indexDocument;
     bool m_merging = false;
     struct EntryLookup
     {
-        std::weak_ptr<const JsonObject> document;
+        std::weak_ptr<const SectionedDocument> document;
         QString userId;
         QHash<QString, const JsonObject*> groups;
         QHash<QString, const JsonObject*> contacts;
@@ -65,7 +65,7 @@ private:
     // The one entry asked for since a new document while no lookup was made.
     struct EntryAsked
     {
-        std::weak_ptr<const JsonObject> document;
+        std::weak_ptr<const SectionedDocument> document;
         QString userId;
         QString kind;
         QString id;
@@ -75,13 +75,13 @@ private:
     // The newest document time of one conversation, read without an index (the read mark).
     struct LatestRead
     {
-        std::weak_ptr<const JsonObject> document;
+        std::weak_ptr<const SectionedDocument> document;
         QString userId;
         QString key;
         std::optional<AppDateTime> latest;
     };
     mutable std::optional<LatestRead> m_latestRead;
-    mutable std::weak_ptr<const JsonObject> m_peopleDocument;
+    mutable std::weak_ptr<const SectionedDocument> m_peopleDocument;
     mutable std::shared_ptr<const ChatPeople> m_people;
 };
 

@@ -10,9 +10,9 @@ namespace taliro {
 
 namespace {
 
-const JsonObject& emptyDocument()
+const SectionedDocument& emptyDocument()
 {
-    static const JsonObject kEmpty;
+    static const SectionedDocument kEmpty;
     return kEmpty;
 }
 
@@ -109,7 +109,7 @@ std::vector<JsonObject> ChatSelection::compute(const Sources& sources) const
         return out;
     const QString& kind = m_kind;
     const QString& id = *m_id;
-    const JsonObject& document = sources.document ? *sources.document : emptyDocument();
+    const SectionedDocument& document = sources.document ? *sources.document : emptyDocument();
     const ChatConversationMatch belongs(kind, id, sources.userId);
     const auto clear = parseAppDateTime(JsonValue(fromQString(sources.clearedAt)));
     const auto shown = [&](const JsonObject& message) {

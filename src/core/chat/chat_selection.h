@@ -61,7 +61,7 @@ public:
     // What the visible list is made of besides the selection, read at each refresh.
     struct Sources
     {
-        const JsonObject* document = nullptr;  // the bootstrap document
+        const SectionedDocument* document = nullptr;  // the bootstrap document
         // Its index when made (else its lists are read).
         const ChatConversationIndex* index = nullptr;
         QString userId;

@@ -47,8 +47,9 @@ struct ChatWorkspaceInputs
     // The root's refresh giving the document it kept (null when there is none) and failing
     // with the fetch's failure: the chat's reload asks the root for every fresh document.
     std::function<QCoro::Task<WorkspaceDocument>()> refetchWorkspace;
-    // Hands a new bootstrap document to the root, which keeps it and passes it to every page.
-    std::function<void(JsonObject)> onWorkspaceChanged;
+    // Hands sections the chat changed (a list with a message just stored, the user's favourites)
+    // to the root, which puts them into its document and passes it to every page.
+    std::function<void(SectionedDocument)> onWorkspaceChanged;
     // Replaces "favorites" in the root's user map (the document change that follows rebuilds).
     std::function<void(JsonArray)> onFavoritesChanged;
     // Opens the delivery view of a plan; empty while that view is not available to the user.

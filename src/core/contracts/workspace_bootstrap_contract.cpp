@@ -199,6 +199,35 @@ JsonObject WorkspaceBootstrapContract::toCompatibleMap() &&
     return std::move(m_map);
 }
 
+SectionedDocument normalizeWorkspaceSections(SectionedDocument document,
+                                             const SectionedDocument* previous)
+{
+    // What the compatibility keys are read from: a few small sections, copied into one map.
+    static constexpr std::string_view kSources[]
+        = {"workspaceAuthorization", "workspaceIdentity", "availableModules", "roleProfile",
+           "currentUser"};
+    JsonObject sources;
+    for (const std::string_view key : kSources) {
+        if (document.contains(key))
+            sources[key] = document.field(key);
+    }
+    const JsonObject written
+        = WorkspaceBootstrapContract::fromJson(std::move(sources)).toCompatibleMap();
+    static constexpr std::string_view kWritten[]
+        = {"availableModules", "permissions", "dataScope", "resourceScope", "currentUser"};
+    for (const std::string_view key : kWritten) {
+        const auto it = written.find(key);
+        if (it == written.end())
+            continue;  // a user that is no map is left as the document has it
+        const SectionPtr& before = previous ? previous->section(key) : SectionPtr();
+        if (before && before->value() == it->value())
+            document.set(key, before);
+        else
+            document.set(key, it->value());
+    }
+    return document;
+}
+
 JsonObject normalizeWorkspaceBootstrap(JsonValue document)
 {
     // Moved, not assigned: the map keeps the memory the document's value came in (an

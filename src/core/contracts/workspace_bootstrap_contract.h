@@ -54,4 +54,11 @@ private:
 // document first.
 JsonObject normalizeWorkspaceBootstrap(JsonValue document);
 
+// The same for a document kept by its sections: the sections the compatibility keys are made of
+// are read, the keys written as sections of their own. A written section equal to the one
+// `previous` holds under its key is that very section, so a refetch that changed none of what
+// they are made of changes none of them.
+SectionedDocument normalizeWorkspaceSections(SectionedDocument document,
+                                             const SectionedDocument* previous = nullptr);
+
 }  // namespace taliro

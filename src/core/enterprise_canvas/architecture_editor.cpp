@@ -20,9 +20,9 @@ ArchitectureEditor::ArchitectureEditor(EnterpriseCanvasController* controller,
       m_ids(nextClientId)
 { }
 
-const JsonObject& ArchitectureEditor::document() const
+const SectionedDocument& ArchitectureEditor::document() const
 {
-    static const JsonObject kEmpty;
+    static const SectionedDocument kEmpty;
     return m_controller && m_controller->document() ? *m_controller->document() : kEmpty;
 }
 
@@ -392,7 +392,7 @@ void ArchitectureEditor::editIdentityLabels()
 {
     if (!canEditIdentityLabels())
         return;
-    const JsonObject& doc = document();
+    const SectionedDocument& doc = document();
     QPointer<ArchitectureEditor> self(this);
     m_dialogs->identityLabelsDialog({identityLabel(doc, QStringLiteral("owner")),
                                      identityLabel(doc, QStringLiteral("admin")),

@@ -75,7 +75,7 @@ public:
                                                             const QString& targetPort) const;
 
     EnterpriseCanvasController* controller() const { return m_controller; }
-    const JsonObject& document() const;
+    const SectionedDocument& document() const;
     bool channelBusy() const { return m_channelBusy; }
 
     void createDepartment();

@@ -113,7 +113,7 @@ std::optional<QString> rollbackPath(const QString& id)
     return QStringLiteral("/api/architecture-versions/") + *segment + QStringLiteral("/rollback");
 }
 
-std::vector<ArchitectureVersionEntry> versionEntries(const JsonObject& document)
+std::vector<ArchitectureVersionEntry> versionEntries(const SectionedDocument& document)
 {
     std::vector<ArchitectureVersionEntry> out;
     for (JsonObject& record : mapsOf(field(document, "architectureVersions"))) {
@@ -163,8 +163,8 @@ void EnterpriseCanvasController::setDocument(WorkspaceDocument document)
 
 void EnterpriseCanvasController::loadArchitecture()
 {
-    static const JsonObject kEmpty;
-    const JsonObject& root = m_document ? *m_document : kEmpty;
+    static const SectionedDocument kEmpty;
+    const SectionedDocument& root = m_document ? *m_document : kEmpty;
     const JsonObject& architecture = mapOf(field(root, "enterpriseArchitecture"));
     m_departments = mapsOf(field(architecture, "departments"));
     m_nodes = mapsOf(field(architecture, "nodes"));

@@ -89,7 +89,7 @@ JsonObject saveBody(qint64 version, const canvas::Records& departments,
 // "/api/architecture-versions/<id>/rollback" with the trimmed id as one encoded segment; nothing
 // for an empty, "." or ".." id.
 std::optional<QString> rollbackPath(const QString& id);
-std::vector<ArchitectureVersionEntry> versionEntries(const JsonObject& document);
+std::vector<ArchitectureVersionEntry> versionEntries(const SectionedDocument& document);
 
 class EnterpriseCanvasController : public QObject
 {

@@ -8,7 +8,7 @@ namespace taliro::canvas {
 
 namespace {
 
-QString ownerIdOf(const JsonObject& document)
+QString ownerIdOf(const SectionedDocument& document)
 {
     return textOf(mapOf(field(document, "tenantSettings")), "ownerUserId");
 }
@@ -23,7 +23,7 @@ QString nameOrAccount(const JsonObject& user)
 
 }  // namespace
 
-bool canEditIdentityLabels(const JsonObject& document)
+bool canEditIdentityLabels(const SectionedDocument& document)
 {
     const JsonObject& user = mapOf(field(document, "currentUser"));
     const QString id = textOf(user, "id");
@@ -41,7 +41,7 @@ QString defaultIdentityLabel(const QString& key)
     return QStringLiteral("成员");
 }
 
-QString identityLabel(const JsonObject& document, const QString& key)
+QString identityLabel(const SectionedDocument& document, const QString& key)
 {
     const JsonObject& labels
         = mapOf(field(mapOf(field(document, "tenantSettings")), "identityLabels"));
@@ -67,7 +67,7 @@ JsonObject identityLabelsBody(const QString& owner, const QString& admin, const 
     return body;
 }
 
-Records organizationMembers(const JsonObject& document)
+Records organizationMembers(const SectionedDocument& document)
 {
     Records out;
     for (JsonObject& user : mapsOf(field(document, "users"))) {
@@ -80,12 +80,12 @@ Records organizationMembers(const JsonObject& document)
     return out;
 }
 
-bool isOwner(const JsonObject& document, const JsonObject& user)
+bool isOwner(const SectionedDocument& document, const JsonObject& user)
 {
     return idOf(user) == ownerIdOf(document);
 }
 
-QString memberIdentityLabel(const JsonObject& document, const JsonObject& user)
+QString memberIdentityLabel(const SectionedDocument& document, const JsonObject& user)
 {
     if (isOwner(document, user))
         return identityLabel(document, QStringLiteral("owner"));
@@ -96,7 +96,7 @@ QString memberIdentityLabel(const JsonObject& document, const JsonObject& user)
     return identityLabel(document, QStringLiteral("member"));
 }
 
-MemberRow memberRow(const JsonObject& document, const JsonObject& user)
+MemberRow memberRow(const SectionedDocument& document, const JsonObject& user)
 {
     MemberRow row;
     row.id = idOf(user);

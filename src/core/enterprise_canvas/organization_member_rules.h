@@ -15,19 +15,19 @@ namespace taliro::canvas {
 
 // The current user's id is not empty and is the tenant's owner, or the user is a platform
 // administrator.
-bool canEditIdentityLabels(const JsonObject& document);
+bool canEditIdentityLabels(const SectionedDocument& document);
 // The configured name of "owner", "admin" or "member" (other keys: the member's), trimmed, or
 // its default.
-QString identityLabel(const JsonObject& document, const QString& key);
+QString identityLabel(const SectionedDocument& document, const QString& key);
 QString defaultIdentityLabel(const QString& key);
 // True when the three trimmed names are non-empty and different.
 bool identityNamesValid(const QString& owner, const QString& admin, const QString& member);
 JsonObject identityLabelsBody(const QString& owner, const QString& admin, const QString& member);
 
 // The users without students, parents and platform administrators, in order.
-Records organizationMembers(const JsonObject& document);
-bool isOwner(const JsonObject& document, const JsonObject& user);
-QString memberIdentityLabel(const JsonObject& document, const JsonObject& user);
+Records organizationMembers(const SectionedDocument& document);
+bool isOwner(const SectionedDocument& document, const JsonObject& user);
+QString memberIdentityLabel(const SectionedDocument& document, const JsonObject& user);
 
 struct MemberRow
 {
@@ -39,7 +39,7 @@ struct MemberRow
     End end = End::terminateButton;
     QString chip;
 };
-MemberRow memberRow(const JsonObject& document, const JsonObject& user);
+MemberRow memberRow(const SectionedDocument& document, const JsonObject& user);
 
 // "name", else "account", else the id, trimmed.
 QString memberDisplayName(const JsonObject& user);

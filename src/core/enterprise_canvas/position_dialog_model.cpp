@@ -103,7 +103,7 @@ QString actionLabel(const QString& actionId)
     return module + QStringLiteral("·") + shown;
 }
 
-Records capabilityTemplates(const JsonObject& document)
+Records capabilityTemplates(const SectionedDocument& document)
 {
     const JsonValue& source = document.contains("positionFamilies")
         ? field(document, "positionFamilies")
@@ -144,14 +144,14 @@ const JsonObject* assignableUser(const JsonValue& entry)
     return user;
 }
 
-const JsonArray* usersOf(const JsonObject& document)
+const JsonArray* usersOf(const SectionedDocument& document)
 {
     return field(document, "users").if_array();
 }
 
 }  // namespace
 
-Records assignableMembers(const JsonObject& document)
+Records assignableMembers(const SectionedDocument& document)
 {
     Records out;
     if (const JsonArray* users = usersOf(document)) {
@@ -163,12 +163,12 @@ Records assignableMembers(const JsonObject& document)
     return out;
 }
 
-Records availableSubjects(const JsonObject& document)
+Records availableSubjects(const SectionedDocument& document)
 {
     return mapsOf(field(document, "subjects"));
 }
 
-QStringList availableFileCategories(const JsonObject& document)
+QStringList availableFileCategories(const SectionedDocument& document)
 {
     QStringList categories = listOf(field(document, "resourceCategories"));
     if (!categories.isEmpty())
@@ -195,12 +195,12 @@ QStringList splitStudentIds(const QString& text)
 }
 
 SharedDocument::SharedDocument(JsonObject document)
-    : m_document(std::make_shared<const JsonObject>(std::move(document)))
+    : m_document(std::make_shared<const SectionedDocument>(std::move(document)))
 { }
 
-const JsonObject& SharedDocument::operator*() const
+const SectionedDocument& SharedDocument::operator*() const
 {
-    static const JsonObject kEmpty;
+    static const SectionedDocument kEmpty;
     return m_document ? *m_document : kEmpty;
 }
 

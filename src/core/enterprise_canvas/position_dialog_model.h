@@ -64,11 +64,11 @@ const std::vector<std::pair<QString, QString>>& positionLevels();
 QString actionLabel(const QString& actionId);
 
 // The tenant's position families as templates, "student" and "parent" dropped.
-Records capabilityTemplates(const JsonObject& document);
+Records capabilityTemplates(const SectionedDocument& document);
 // Users that may be put on a position.
-Records assignableMembers(const JsonObject& document);
-Records availableSubjects(const JsonObject& document);
-QStringList availableFileCategories(const JsonObject& document);
+Records assignableMembers(const SectionedDocument& document);
+Records availableSubjects(const SectionedDocument& document);
+QStringList availableFileCategories(const SectionedDocument& document);
 // Pieces of the student text split at ",", "，" and line breaks, trimmed, each once.
 QStringList splitStudentIds(const QString& text);
 
@@ -81,8 +81,8 @@ public:
     SharedDocument(WorkspaceDocument document) : m_document(std::move(document)) { }
     SharedDocument(JsonObject document);
 
-    const JsonObject& operator*() const;
-    const JsonObject* operator->() const { return &**this; }
+    const SectionedDocument& operator*() const;
+    const SectionedDocument* operator->() const { return &**this; }
 
 private:
     WorkspaceDocument m_document;

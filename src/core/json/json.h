@@ -3,10 +3,12 @@
 // JSON as the client keeps it: Boost.JSON values (object key order and the integer/real
 // distinction survive), one strict parser, one writer and one "text form" of a value.
 
+#include "core/json/json_value.h"
+// The workspace document is kept by its sections (WorkspaceDocument), read like an object.
+#include "core/json/sectioned_document.h"
+
 #include <QString>
 #include <QStringList>
-
-#include <boost/json.hpp>
 
 #include <memory>
 #include <optional>
@@ -16,18 +18,6 @@
 namespace taliro {
 
 class AnswerStorage;
-
-using JsonValue = boost::json::value;
-using JsonObject = boost::json::object;
-using JsonArray = boost::json::array;
-using JsonString = boost::json::string;
-
-// The normalised workspace document, shared by every page and never deep-copied per page.
-// A new document is a new pointer: pages compare pointers to know whether anything changed.
-using WorkspaceDocument = std::shared_ptr<const JsonObject>;
-
-// A static null value, for readers that hand out references.
-const JsonValue& jsonNull();
 
 // The value under `key`, or a null value when the key is missing.
 const JsonValue& field(const JsonObject& object, std::string_view key);

@@ -64,7 +64,7 @@ QString MeetingConsoleController::initialStatus()
 }
 
 MeetingConsoleController::MeetingConsoleController(QObject* parent)
-    : QObject(parent), m_document(std::make_shared<const JsonObject>()),
+    : QObject(parent), m_document(std::make_shared<const SectionedDocument>()),
       m_statusText(initialStatus())
 { }
 
@@ -74,7 +74,7 @@ void MeetingConsoleController::setInputs(PageOperations operations, WorkspaceDoc
     m_operations = std::move(operations);
     m_refresh = std::move(refresh);
     if (!document)
-        document = std::make_shared<const JsonObject>();
+        document = std::make_shared<const SectionedDocument>();
     m_document = std::move(document);
     rebuildItems();
     keepSelectionsShown();

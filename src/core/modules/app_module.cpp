@@ -182,7 +182,7 @@ struct AccessContext
     bool administrator = false;
 };
 
-AccessContext deriveContext(const JsonObject& user, const JsonObject& workspace)
+AccessContext deriveContext(const JsonObject& user, const SectionedDocument& workspace)
 {
     AccessContext c;
     const JsonObject* ts = objectOrNull(field(workspace, "tenantSettings"));
@@ -285,12 +285,13 @@ const AppModuleDefinition* findAppModule(const QString& id)
 }
 
 AppModuleResolver::AppModuleResolver(JsonObject user, JsonObject workspace)
-    : m_user(std::move(user)), m_workspace(std::make_shared<const JsonObject>(std::move(workspace)))
+    : m_user(std::move(user)),
+      m_workspace(std::make_shared<const SectionedDocument>(std::move(workspace)))
 { }
 
 AppModuleResolver::AppModuleResolver(JsonObject user, WorkspaceDocument workspace)
     : m_user(std::move(user)),
-      m_workspace(workspace ? std::move(workspace) : std::make_shared<const JsonObject>())
+      m_workspace(workspace ? std::move(workspace) : std::make_shared<const SectionedDocument>())
 { }
 
 std::vector<ResolvedAppModule> AppModuleResolver::resolve() const

@@ -9,7 +9,7 @@
 
 namespace taliro::plans {
 
-PlanEditorController::PlanEditorController(JsonObject plan, const JsonObject& document,
+PlanEditorController::PlanEditorController(JsonObject plan, const SectionedDocument& document,
                                            QObject* parent)
     : QObject(parent), m_writer(new PageWriter(this)), m_plan(std::move(plan)),
       m_planId(textValue(field(m_plan, "id"))), m_draft(m_plan, document), m_clock(systemNow)
@@ -31,7 +31,7 @@ bool PlanEditorController::isSaving() const
     return m_writer->isBusy();
 }
 
-void PlanEditorController::setPlan(JsonObject plan, const JsonObject& document)
+void PlanEditorController::setPlan(JsonObject plan, const SectionedDocument& document)
 {
     m_plan = std::move(plan);
     m_draft.setSubjects(subjectChoices(document));

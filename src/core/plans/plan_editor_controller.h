@@ -29,7 +29,8 @@ public:
     using SavedFunction = std::function<void(const JsonObject&)>;
 
     // The form starts from `plan` once; the subjects come from `document`.
-    PlanEditorController(JsonObject plan, const JsonObject& document, QObject* parent = nullptr);
+    PlanEditorController(JsonObject plan, const SectionedDocument& document,
+                         QObject* parent = nullptr);
 
     const QString& planId() const { return m_planId; }
     const JsonObject& plan() const { return m_plan; }
@@ -38,7 +39,7 @@ public:
 
     // The plan returned by the server or a refresh, for the same id: only what the server owns
     // (metrics, archive) follows it; the form is left as the user has it.
-    void setPlan(JsonObject plan, const JsonObject& document);
+    void setPlan(JsonObject plan, const SectionedDocument& document);
     void setPut(PutOp put);
     // Where a plan the server returned goes (the page puts it into the document it holds then).
     // It is called also when this editor is gone by the time the reply arrives.

@@ -131,7 +131,7 @@ std::vector<StudentScoreDraft> studentScoreDrafts(const std::vector<JsonObject>&
     return rows;
 }
 
-std::vector<SubjectChoice> subjectChoices(const JsonObject& document)
+std::vector<SubjectChoice> subjectChoices(const SectionedDocument& document)
 {
     std::vector<SubjectChoice> subjects;
     for (const JsonObject& subject : listOfMaps(field(document, "subjects"))) {
@@ -142,7 +142,7 @@ std::vector<SubjectChoice> subjectChoices(const JsonObject& document)
     return subjects;
 }
 
-PlanFormDraft::PlanFormDraft(const JsonObject& plan, const JsonObject& document)
+PlanFormDraft::PlanFormDraft(const JsonObject& plan, const SectionedDocument& document)
 {
     const JsonObject profile = asMap(field(plan, "studentProfile"));
     studentName = firstPresent({{&plan, "studentName"}});

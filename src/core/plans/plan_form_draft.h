@@ -78,14 +78,14 @@ struct SubjectChoice
     QString id;
     QString name;  // "新学科" when the subject has none
 };
-std::vector<SubjectChoice> subjectChoices(const JsonObject& document);
+std::vector<SubjectChoice> subjectChoices(const SectionedDocument& document);
 
 class PlanFormDraft
 {
 public:
     PlanFormDraft() = default;
     // The form as it opens for `plan`; the subjects come from `document`.
-    PlanFormDraft(const JsonObject& plan, const JsonObject& document);
+    PlanFormDraft(const JsonObject& plan, const SectionedDocument& document);
 
     // Free texts, edited directly.
     QString studentName;

@@ -16,11 +16,11 @@ const JsonObject& emptyObject()
 
 }  // namespace
 
-JsonObject withPlans(const JsonObject& document, JsonArray plans)
+SectionedDocument withPlans(JsonArray plans)
 {
-    JsonObject copy = document;
-    copy["plans"] = std::move(plans);
-    return copy;
+    SectionedDocument changes;
+    changes.set("plans", adoptSection(JsonValue(std::move(plans))));
+    return changes;
 }
 
 PlansController::PlansController(QObject* parent) : QObject(parent), m_writer(new PageWriter(this))
@@ -144,7 +144,7 @@ void PlansController::adoptTrialPlan(const JsonObject& reply)
         for (const JsonObject& plan : listOfMaps(field(*m_document, "plans")))
             plans.push_back(plan);
     }
-    JsonObject next = withPlans(m_document ? *m_document : JsonObject(), std::move(plans));
+    SectionedDocument next = withPlans(std::move(plans));
     m_selectedPlanId = id;
     if (m_onChanged)
         m_onChanged(std::move(next));
@@ -168,7 +168,7 @@ void PlansController::applySavedPlan(const JsonObject& reply)
     }
     if (!matched || !m_onChanged)
         return;
-    m_onChanged(withPlans(*m_document, std::move(plans)));
+    m_onChanged(withPlans(std::move(plans)));
 }
 
 }  // namespace taliro::plans

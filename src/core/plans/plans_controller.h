@@ -26,7 +26,7 @@ class PlansController : public QObject
 {
     Q_OBJECT
 public:
-    using ChangedFunction = std::function<void(JsonObject)>;
+    using ChangedFunction = std::function<void(SectionedDocument)>;
 
     explicit PlansController(QObject* parent = nullptr);
 
@@ -75,7 +75,8 @@ private:
     std::optional<QString> m_selectedPlanId;
 };
 
-// The document with "plans" replaced by `plans`, every other key kept.
-JsonObject withPlans(const JsonObject& document, JsonArray plans);
+// The change that replaces the document's "plans" by `plans` (the other sections stay as the
+// document holding them has them by then).
+SectionedDocument withPlans(JsonArray plans);
 
 }  // namespace taliro::plans

@@ -19,7 +19,7 @@ bool holdsAny(const QStringList& held, const QStringList& wanted)
     return false;
 }
 
-QStringList enabledCodes(const JsonObject& document)
+QStringList enabledCodes(const SectionedDocument& document)
 {
     const JsonValue& available = field(document, "availableModules");
     return strings(available.is_null()
@@ -34,7 +34,7 @@ QString fileCount(qsizetype count)
 
 }  // namespace
 
-bool hasCapability(const JsonObject& document, const CapabilityRule& rule)
+bool hasCapability(const SectionedDocument& document, const CapabilityRule& rule)
 {
     const JsonObject& user = map(field(document, "user"));
     const QString role = text(field(user, "role"));
@@ -49,7 +49,7 @@ bool hasCapability(const JsonObject& document, const CapabilityRule& rule)
     return !role.isEmpty() && holdsAny(enabledCodes(document), rule.modules);
 }
 
-ClassroomDecisions ClassroomDecisions::of(const JsonObject& document)
+ClassroomDecisions ClassroomDecisions::of(const SectionedDocument& document)
 {
     static const CapabilityRule publish{
         {"homework"}, {"homework.create", "assignment.create"}, {}, {"student", "parent"}};
@@ -238,7 +238,7 @@ QString dueText(const QDateTime& value)
     return value.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-std::vector<LibraryResource> libraryResources(const JsonObject& document)
+std::vector<LibraryResource> libraryResources(const SectionedDocument& document)
 {
     const JsonValue& library = field(document, "resourceLibrary");
     std::vector<LibraryResource> resources;

@@ -30,7 +30,7 @@ struct CapabilityRule
 
 // The denied role wins; then any held permission code; then an allowed role; then an enabled
 // module, but only for a user with a role.
-bool hasCapability(const JsonObject& document, const CapabilityRule& rule);
+bool hasCapability(const SectionedDocument& document, const CapabilityRule& rule);
 
 struct ClassroomDecisions
 {
@@ -39,7 +39,7 @@ struct ClassroomDecisions
     bool mayWriteFeedback = false;
     bool isStudent = false;
 
-    static ClassroomDecisions of(const JsonObject& document);
+    static ClassroomDecisions of(const SectionedDocument& document);
     friend bool operator==(const ClassroomDecisions&, const ClassroomDecisions&) = default;
 };
 
@@ -131,7 +131,7 @@ struct LibraryResource
     QString id;
     QString name;  // "name", else "title"; "未命名资料"
 };
-std::vector<LibraryResource> libraryResources(const JsonObject& document);
+std::vector<LibraryResource> libraryResources(const SectionedDocument& document);
 
 // ---- requests ----
 

@@ -23,8 +23,8 @@ void OperationsController::setInputs(WorkspaceDocument document, PostOp post, Pu
     if (document && document == m_snapshot.document())
         return;
     m_snapshot = SubjectPlanningSnapshot::fromBootstrap(std::move(document));
-    static const JsonObject kEmpty;
-    const JsonObject& root = m_snapshot.document() ? *m_snapshot.document() : kEmpty;
+    static const SectionedDocument kEmpty;
+    const SectionedDocument& root = m_snapshot.document() ? *m_snapshot.document() : kEmpty;
     m_canManage = canManageResources(root);
     if (m_view == SubjectPlanningOperationsView::resources) {
         const auto resources = libraryResourceMaps(root);

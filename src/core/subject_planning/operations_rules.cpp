@@ -66,18 +66,18 @@ bool managesResources(const QString& role)
     return managers.contains(role);
 }
 
-bool canManageResources(const JsonObject& document)
+bool canManageResources(const SectionedDocument& document)
 {
     return managesResources(readText(field(readMap(field(document, "user")), "role")));
 }
 
-std::vector<const JsonObject*> libraryResourceMaps(const JsonObject& document)
+std::vector<const JsonObject*> libraryResourceMaps(const SectionedDocument& document)
 {
     const JsonValue& library = field(document, "resourceLibrary");
     return readMaps(library.is_null() ? field(document, "resources") : library);
 }
 
-QStringList resourceCategories(const JsonObject& document,
+QStringList resourceCategories(const SectionedDocument& document,
                                const std::vector<const JsonObject*>& resources)
 {
     QStringList categories;
@@ -97,7 +97,7 @@ QStringList resourceCategories(const JsonObject& document,
     return categories;
 }
 
-QStringList resourceCategories(const JsonObject& document)
+QStringList resourceCategories(const SectionedDocument& document)
 {
     return resourceCategories(document, libraryResourceMaps(document));
 }

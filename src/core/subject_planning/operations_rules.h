@@ -17,16 +17,18 @@ namespace taliro::subject_planning {
 // Role codes that manage the resource library: tenant_admin, admin, research, database.
 bool managesResources(const QString& role);
 // The role of the document's "user" manages the library.
-bool canManageResources(const JsonObject& document);
+bool canManageResources(const SectionedDocument& document);
 
 // "resourceLibrary", or "resources" when that key is missing or null: the non-empty objects.
-std::vector<const JsonObject*> libraryResourceMaps(const JsonObject& document);
+std::vector<const JsonObject*> libraryResourceMaps(const SectionedDocument& document);
+// Pointers into the document: one made on the spot of an object would be gone with the call.
+std::vector<const JsonObject*> libraryResourceMaps(const JsonObject&) = delete;
 
 // The category names: "resourceCategories", else the categories of the resources, else the five
 // defaults; without repeats, in their order. Never empty.
-QStringList resourceCategories(const JsonObject& document,
+QStringList resourceCategories(const SectionedDocument& document,
                                const std::vector<const JsonObject*>& resources);
-QStringList resourceCategories(const JsonObject& document);
+QStringList resourceCategories(const SectionedDocument& document);
 
 // The "name" of the first subject with that id ("未指定学科" when none, or when it has no name).
 QString subjectName(const std::vector<const JsonObject*>& subjects, const QString& id);

@@ -388,7 +388,7 @@ struct SortKey
 // The orders of all plans sorted by the "createdAt" text, greatest first; equal times keep the
 // document's order, so orders without a time come last in it. `plans` and `texts` hold what the
 // entries point to.
-std::vector<OrderRef> sortedOrders(const JsonObject& document, std::vector<PlanInfo>& plans,
+std::vector<OrderRef> sortedOrders(const SectionedDocument& document, std::vector<PlanInfo>& plans,
                                    Utf8Texts& texts)
 {
     const auto planObjects = maps(field(document, "plans"));
@@ -413,7 +413,7 @@ std::vector<OrderRef> sortedOrders(const JsonObject& document, std::vector<PlanI
 
 }  // namespace
 
-std::vector<JsonObject> paymentOrders(const JsonObject& document)
+std::vector<JsonObject> paymentOrders(const SectionedDocument& document)
 {
     std::vector<PlanInfo> plans;
     Utf8Texts texts;
@@ -429,7 +429,7 @@ std::vector<JsonObject> paymentOrders(const JsonObject& document)
     return result;
 }
 
-FinanceReport financeReport(const JsonObject& document)
+FinanceReport financeReport(const SectionedDocument& document)
 {
     QHash<QString, const JsonObject*> handoffs;
     for (const JsonObject* record : maps(field(document, "customerInvitationHandoffs")))
@@ -534,7 +534,7 @@ FinanceReport financeReport(const JsonObject& document)
     return report;
 }
 
-TeacherReport teacherReport(const JsonObject& document)
+TeacherReport teacherReport(const SectionedDocument& document)
 {
     TeacherReport report;
     qint64 lessonsTotal = 0;

@@ -62,12 +62,12 @@ struct TeacherReport
     std::vector<TeacherReportRow> teachers;
 };
 
-FinanceReport financeReport(const JsonObject& document);
-TeacherReport teacherReport(const JsonObject& document);
+FinanceReport financeReport(const SectionedDocument& document);
+TeacherReport teacherReport(const SectionedDocument& document);
 
 // The orders of all plans, each a copy with "_planId" and "_studentName" added, sorted by the
 // "createdAt" text, greatest first (stable; orders without a time come last).
-std::vector<JsonObject> paymentOrders(const JsonObject& document);
+std::vector<JsonObject> paymentOrders(const SectionedDocument& document);
 
 // Readers of the reports.
 // The value's text form parsed as a whole or decimal number, 0 when it does not parse.

@@ -313,9 +313,9 @@ SubjectPlanningSnapshot SubjectPlanningSnapshot::fromBootstrap(WorkspaceDocument
 {
     SubjectPlanningSnapshot snapshot;
     if (!document)
-        document = std::make_shared<const JsonObject>();
+        document = std::make_shared<const SectionedDocument>();
     snapshot.m_document = std::move(document);
-    const JsonObject& bootstrap = *snapshot.m_document;
+    const SectionedDocument& bootstrap = *snapshot.m_document;
 
     const auto planMaps = maps(field(bootstrap, "plans"));
     snapshot.m_plans.reserve(planMaps.size());

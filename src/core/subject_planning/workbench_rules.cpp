@@ -146,7 +146,7 @@ FeedbackLine feedbackLine(const JsonObject& feedback)
     return line;
 }
 
-std::vector<const JsonObject*> paymentMethods(const JsonObject& document)
+std::vector<const JsonObject*> paymentMethods(const SectionedDocument& document)
 {
     std::vector<const JsonObject*> out;
     for (const JsonObject* method : maps(field(document, "paymentMethods"))) {
@@ -156,7 +156,7 @@ std::vector<const JsonObject*> paymentMethods(const JsonObject& document)
     return out;
 }
 
-std::vector<const JsonObject*> activePaymentMethods(const JsonObject& document)
+std::vector<const JsonObject*> activePaymentMethods(const SectionedDocument& document)
 {
     std::vector<const JsonObject*> out;
     for (const JsonObject* method : paymentMethods(document)) {

@@ -57,9 +57,12 @@ FeedbackLine feedbackLine(const JsonObject& feedback);
 // ---- delivery view ----
 
 // "paymentMethods" read by this page: objects only, empty ones dropped.
-std::vector<const JsonObject*> paymentMethods(const JsonObject& document);
+std::vector<const JsonObject*> paymentMethods(const SectionedDocument& document);
+// Pointers into the document: one made on the spot of an object would be gone with the call.
+std::vector<const JsonObject*> paymentMethods(const JsonObject&) = delete;
 // The methods whose "active" is not the boolean false, in list order.
-std::vector<const JsonObject*> activePaymentMethods(const JsonObject& document);
+std::vector<const JsonObject*> activePaymentMethods(const SectionedDocument& document);
+std::vector<const JsonObject*> activePaymentMethods(const JsonObject&) = delete;
 struct PaymentMethodCard
 {
     QString name;  // "企业收款码" when missing

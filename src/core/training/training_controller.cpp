@@ -20,7 +20,7 @@ void TrainingController::setInputs(WorkspaceDocument document, PostOp post, PutO
     if (document && document == m_document)
         return;
     m_document = std::move(document);
-    static const JsonObject kEmpty;
+    static const SectionedDocument kEmpty;
     m_view = trainingView(m_document ? *m_document : kEmpty);
     Q_EMIT changed();
 }

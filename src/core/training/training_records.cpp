@@ -138,7 +138,7 @@ qint64 recordHours(const JsonObject& record)
     return subject_planning::reportInteger(field(record, "teachingHours"));
 }
 
-std::vector<TrainingChoice> trainingUserChoices(const JsonObject& document)
+std::vector<TrainingChoice> trainingUserChoices(const SectionedDocument& document)
 {
     std::vector<TrainingChoice> users;
     for (const JsonObject* user : maps(field(document, "users")))
@@ -190,7 +190,7 @@ TextTable namesOfRecordUsers(const std::vector<const JsonObject*>& users,
 
 }  // namespace
 
-TrainingView trainingView(const JsonObject& document)
+TrainingView trainingView(const SectionedDocument& document)
 {
     TrainingView view;
     view.canManage = managesTraining(text(field(map(field(document, "user")), "role")));

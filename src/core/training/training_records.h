@@ -72,11 +72,11 @@ struct TrainingView
 bool managesTraining(const QString& role);
 
 // The view of `document`; its records point into the document.
-TrainingView trainingView(const JsonObject& document);
+TrainingView trainingView(const SectionedDocument& document);
 
 // The users the create dialog offers: id and name (read when the dialog opens, not with every
 // document: a workspace has thousands of users).
-std::vector<TrainingChoice> trainingUserChoices(const JsonObject& document);
+std::vector<TrainingChoice> trainingUserChoices(const SectionedDocument& document);
 
 // The values the edit dialog starts with: each of the six keys with the record's value or its
 // fallback (a stored value that is not offered stays as it is).

@@ -28,7 +28,7 @@ WorkspaceRow contactGroupRow(const JsonObject& group)
     return row;
 }
 
-WorkspaceListContent contactList(const JsonObject& document)
+WorkspaceListContent contactList(const SectionedDocument& document)
 {
     WorkspaceListContent content;
     content.title = QStringLiteral("通讯录");

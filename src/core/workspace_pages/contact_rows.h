@@ -6,7 +6,7 @@
 
 namespace taliro::workspace_pages {
 
-WorkspaceListContent contactList(const JsonObject& document);
+WorkspaceListContent contactList(const SectionedDocument& document);
 WorkspaceRow contactUserRow(const JsonObject& user);
 WorkspaceRow contactGroupRow(const JsonObject& group);
 

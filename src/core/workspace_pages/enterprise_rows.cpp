@@ -82,7 +82,7 @@ QString handoffFinanceLabel(const JsonObject& handoff)
     return QString::number(orders) + QStringLiteral(" 笔处理中");
 }
 
-WorkspaceListContent customerList(const JsonObject& document)
+WorkspaceListContent customerList(const SectionedDocument& document)
 {
     const auto handoffs = maps(field(document, "customerInvitationHandoffs"));
     std::vector<const JsonObject*> customers;
@@ -109,7 +109,7 @@ WorkspaceListContent customerList(const JsonObject& document)
     return content;
 }
 
-WorkspaceListContent approvalList(const JsonObject& document)
+WorkspaceListContent approvalList(const SectionedDocument& document)
 {
     QHash<QString, QString> templateNames;
     for (const auto* entry : maps(field(document, "approvalTemplates")))
@@ -136,7 +136,7 @@ WorkspaceListContent approvalList(const JsonObject& document)
     return content;
 }
 
-WorkspaceListContent scheduleList(const JsonObject& document)
+WorkspaceListContent scheduleList(const SectionedDocument& document)
 {
     WorkspaceListContent content;
     content.title = QStringLiteral("日程");

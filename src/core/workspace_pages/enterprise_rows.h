@@ -13,8 +13,8 @@ QString handoffMatchLabel(const JsonObject& handoff);
 // read as a whole decimal integer, so a real 2.0 counts as 0.
 QString handoffFinanceLabel(const JsonObject& handoff);
 
-WorkspaceListContent customerList(const JsonObject& document);
-WorkspaceListContent approvalList(const JsonObject& document);
-WorkspaceListContent scheduleList(const JsonObject& document);
+WorkspaceListContent customerList(const SectionedDocument& document);
+WorkspaceListContent approvalList(const SectionedDocument& document);
+WorkspaceListContent scheduleList(const SectionedDocument& document);
 
 }  // namespace taliro::workspace_pages

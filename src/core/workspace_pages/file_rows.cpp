@@ -22,7 +22,7 @@ QString shownName(const JsonObject& entry, const QString& fallback)
 
 }  // namespace
 
-std::vector<const JsonObject*> mergedFiles(const JsonObject& document)
+std::vector<const JsonObject*> mergedFiles(const SectionedDocument& document)
 {
     std::vector<const JsonObject*> merged;
     QHash<QString, std::size_t> placeOfKey;
@@ -43,7 +43,7 @@ std::vector<const JsonObject*> mergedFiles(const JsonObject& document)
     return merged;
 }
 
-WorkspaceListContent fileList(const JsonObject& document)
+WorkspaceListContent fileList(const SectionedDocument& document)
 {
     const auto files = mergedFiles(document);
     WorkspaceListContent content;

@@ -15,8 +15,10 @@ namespace taliro::workspace_pages {
 // by key: the text form of the first of "id", "fileStorageName", "name" that is present and not
 // null, else the entry's position in the gathered list. A later entry replaces an earlier one
 // with the same key in the earlier one's place.
-std::vector<const JsonObject*> mergedFiles(const JsonObject& document);
-WorkspaceListContent fileList(const JsonObject& document);
+std::vector<const JsonObject*> mergedFiles(const SectionedDocument& document);
+// Pointers into the document: one made on the spot of an object would be gone with the call.
+std::vector<const JsonObject*> mergedFiles(const JsonObject&) = delete;
+WorkspaceListContent fileList(const SectionedDocument& document);
 
 struct FileOpenTarget
 {

@@ -17,7 +17,7 @@ WorkspaceRow notificationRow(const JsonObject& entry)
     return row;
 }
 
-WorkspaceListContent notificationList(const JsonObject& document)
+WorkspaceListContent notificationList(const SectionedDocument& document)
 {
     WorkspaceListContent content;
     content.title = QStringLiteral("通知");

@@ -9,7 +9,7 @@
 namespace taliro::workspace_pages {
 
 // "architectureNotifications" then "notifications", no de-duplication; every row tappable.
-WorkspaceListContent notificationList(const JsonObject& document);
+WorkspaceListContent notificationList(const SectionedDocument& document);
 WorkspaceRow notificationRow(const JsonObject& entry);
 
 // The PUT path that marks `entry` read, or nothing when it needs no request: no id, already

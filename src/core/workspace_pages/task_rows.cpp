@@ -28,7 +28,7 @@ QString taskKey(const JsonObject& entry)
     return valueForm(entry, {"id", "runId"});
 }
 
-WorkspaceListContent taskList(const JsonObject& document)
+WorkspaceListContent taskList(const SectionedDocument& document)
 {
     WorkspaceListContent content;
     content.title = QStringLiteral("任务");

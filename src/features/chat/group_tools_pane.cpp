@@ -386,8 +386,9 @@ void GroupToolsPane::refresh()
         }
         return;
     }
-    static const JsonObject kEmpty;
-    const JsonObject& document = m_chat->inputs().workspace ? *m_chat->inputs().workspace : kEmpty;
+    static const SectionedDocument kEmpty;
+    const SectionedDocument& document
+        = m_chat->inputs().workspace ? *m_chat->inputs().workspace : kEmpty;
     m_group = m_chat->groupWithMemberContext(*group);
     const QString groupId = textValue(field(m_group, "id"));
     const JsonObject& user = m_chat->inputs().user;

@@ -10,7 +10,7 @@ EnterpriseListPage::EnterpriseListPage(Reader reader, QWidget* parent)
       m_list(new shell::WorkspaceListView)
 {
     shell::layOutFramePage(this, m_frame, m_list);
-    setDocument(std::make_shared<const JsonObject>());
+    setDocument(std::make_shared<const SectionedDocument>());
 }
 
 void EnterpriseListPage::setDocument(WorkspaceDocument document)

@@ -23,7 +23,7 @@ FilesWorkspacePage::FilesWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     shell::layOutFramePage(this, m_frame, m_list);
     connect(m_list, &shell::WorkspaceListView::rowActivated, this, &FilesWorkspacePage::openRow);
     FilesPageInputs empty;
-    empty.document = std::make_shared<const JsonObject>();
+    empty.document = std::make_shared<const SectionedDocument>();
     setInputs(empty);
 }
 

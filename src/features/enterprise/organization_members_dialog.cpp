@@ -26,7 +26,7 @@ enum Roles { kAvatarRole = Qt::UserRole + 1, kDetailRole, kNameRole };
 class MembersModel : public QAbstractListModel
 {
 public:
-    MembersModel(const JsonObject& document, QObject* parent) : QAbstractListModel(parent)
+    MembersModel(const SectionedDocument& document, QObject* parent) : QAbstractListModel(parent)
     {
         for (JsonObject& member : organizationMembers(document)) {
             rows.push_back(memberRow(document, member));
@@ -105,7 +105,7 @@ public:
 
 }  // namespace
 
-OrganizationMembersDialog::OrganizationMembersDialog(const JsonObject& document,
+OrganizationMembersDialog::OrganizationMembersDialog(const SectionedDocument& document,
                                                      std::function<void(JsonObject)> terminate,
                                                      QWidget* parent)
     : QDialog(parent), m_terminate(std::move(terminate))

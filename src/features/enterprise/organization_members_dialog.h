@@ -23,7 +23,7 @@ class OrganizationMembersDialog : public QDialog
 {
     Q_OBJECT
 public:
-    OrganizationMembersDialog(const JsonObject& document,
+    OrganizationMembersDialog(const SectionedDocument& document,
                               std::function<void(JsonObject member)> terminate,
                               QWidget* parent = nullptr);
 

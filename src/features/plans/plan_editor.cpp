@@ -49,9 +49,9 @@ void selectValue(QComboBox* box, const QString& value)
 }
 
 // The document a plan is edited against, read where it lies (an empty one without a document).
-const JsonObject& documentOf(const WorkspaceDocument& document)
+const SectionedDocument& documentOf(const WorkspaceDocument& document)
 {
-    static const JsonObject kEmpty;
+    static const SectionedDocument kEmpty;
     return document ? *document : kEmpty;
 }
 

@@ -3,7 +3,7 @@
 // The page of "subject_planning.students" and "subject_planning.goal_decomposition": the plans
 // of the workspace in a searchable list at the left, the button that creates a trial plan, and
 // the editor of the selected plan. The page waits for no refresh after a write: the plan the
-// server returns goes into a copy of the document, which the root adopts as it is
+// server returns goes into a new "plans" section, which the root puts into its document as it is
 // (PlansInputs::onChanged). setInputs(...) updates the list in place; the editor is made anew
 // only when another plan is selected.
 
@@ -29,7 +29,7 @@ struct PlansInputs
     WorkspaceDocument document;
     PostOp post;  // new trial plans, archive uploads
     PutOp put;  // saves of the editor
-    std::function<void(JsonObject)> onChanged;
+    std::function<void(SectionedDocument)> onChanged;
     // The file dialog of the archive card.
     std::shared_ptr<AttachmentPicker> picker;
     // The POST of archive uploads, with its progress.

@@ -120,8 +120,8 @@ void SubjectPlanningReportsPage::setInputs(SubjectPlanningReportsInputs inputs)
     if (inputs.document && inputs.document == m_document)
         return;
     m_document = inputs.document;
-    static const JsonObject kEmpty;
-    const JsonObject& document = m_document ? *m_document : kEmpty;
+    static const SectionedDocument kEmpty;
+    const SectionedDocument& document = m_document ? *m_document : kEmpty;
     std::vector<ReportMetric> metrics;
     std::vector<ReportListRow> rows;
     if (m_view == SubjectPlanningReportsView::finance) {

@@ -12,7 +12,7 @@ ContactsWorkspacePage::ContactsWorkspacePage(QWidget* parent)
 {
     setObjectName(QStringLiteral("contacts-page"));
     layOutFramePage(this, m_frame, m_list);
-    setDocument(std::make_shared<const JsonObject>());
+    setDocument(std::make_shared<const SectionedDocument>());
 }
 
 void ContactsWorkspacePage::setDocument(WorkspaceDocument document)

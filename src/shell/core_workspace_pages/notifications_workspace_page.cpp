@@ -23,7 +23,7 @@ NotificationsWorkspacePage::NotificationsWorkspacePage(QWidget* parent)
     setObjectName(QStringLiteral("notifications-page"));
     layOutFramePage(this, m_frame, m_list);
     connect(m_list, &WorkspaceListView::rowActivated, this, &NotificationsWorkspacePage::openRow);
-    setInputs(std::make_shared<const JsonObject>(), {}, {});
+    setInputs(std::make_shared<const SectionedDocument>(), {}, {});
 }
 
 void NotificationsWorkspacePage::setInputs(WorkspaceDocument document, PutOp put, RefreshOp refresh)

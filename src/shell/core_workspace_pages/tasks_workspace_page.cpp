@@ -31,7 +31,7 @@ TasksWorkspacePage::TasksWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     setObjectName(QStringLiteral("tasks-page"));
     layOutFramePage(this, m_frame, m_list);
     connect(m_list, &WorkspaceListView::rowActivated, this, &TasksWorkspacePage::openRow);
-    setInputs(std::make_shared<const JsonObject>(), {}, {});
+    setInputs(std::make_shared<const SectionedDocument>(), {}, {});
 }
 
 void TasksWorkspacePage::setInputs(WorkspaceDocument document, PostOp post, RefreshOp refresh)

@@ -9,7 +9,7 @@ void showListDocument(WorkspaceDocument incoming, WorkspaceDocument& shown, Page
                       WorkspaceListView* list, const ListReader& read)
 {
     if (!incoming)
-        incoming = std::make_shared<const JsonObject>();
+        incoming = std::make_shared<const SectionedDocument>();
     if (incoming == shown)
         return;
     shown = std::move(incoming);

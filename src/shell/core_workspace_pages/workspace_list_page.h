@@ -12,7 +12,7 @@ namespace taliro::shell {
 class PageFrame;
 class WorkspaceListView;
 
-using ListReader = std::function<workspace_pages::WorkspaceListContent(const JsonObject&)>;
+using ListReader = std::function<workspace_pages::WorkspaceListContent(const SectionedDocument&)>;
 
 // Takes `incoming` (null reads as an empty document) as the `shown` one and puts the title,
 // subtitle and rows `read` makes of it into `frame` and `list`; the same document again changes

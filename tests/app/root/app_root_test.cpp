@@ -3,6 +3,7 @@
 #include "app/login_screen.h"
 #include "app/module_page_switch.h"
 #include "core/chat/chat_controller.h"
+#include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/json/lenient.h"
 #include "core/storage/app_folders.h"
 #include "core/realtime/realtime_event.h"
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void deliveryOpener_data();
     void deliveryOpener();
     void replacedDocumentStaysUntilRefresh();
+    void refetchKeepsTheSectionsThatDidNotChange();
     void newDocumentIsDrawnWithTheEndOfItsOperation_data();
     void newDocumentIsDrawnWithTheEndOfItsOperation();
     void lateAnswerOfAnEarlierSessionIsDropped();
@@ -531,6 +533,43 @@ void AppRootTest::refreshAfterExpiryReplacesText()
     QVERIFY(!root->busy());
 }
 
+// A refetch (the refresh, a live event's resync) reads only what changed: every other section,
+// the compatibility keys made of unchanged sources too, is the very same section as before.
+void AppRootTest::refetchKeepsTheSectionsThatDidNotChange()
+{
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    JsonObject document = bootstrapDocument();
+    document["users"] = JsonArray{JsonObject{{"id", "u1"}, {"name", "管理员"}}};
+    document["workspaceAuthorization"] = JsonObject{{"moduleIds", JsonArray{"messages"}}};
+    server.on("GET", "/api/bootstrap").replyJson(200, document);
+    auto root = signedInRoot(server);
+    QVERIFY(root->signedIn());
+    const WorkspaceDocument first = root->workspace();
+
+    document["notifications"] = JsonArray{JsonObject{{"id", "n1"}, {"title", "新通知"}}};
+    server.on("GET", "/api/bootstrap").replyJson(200, document);
+    waitForTask(root->refresh());
+    const WorkspaceDocument second = root->workspace();
+    QVERIFY(second != first);
+    QVERIFY(second->section("notifications") != first->section("notifications"));
+    QCOMPARE(field(*second, "notifications").as_array().size(), std::size_t(1));
+    for (const char* kept : {"users", "tenantSettings", "workspaceAuthorization",
+                             "availableModules", "permissions", "dataScope", "resourceScope"})
+        QCOMPARE(second->section(kept), first->section(kept));
+
+    // The live resync takes the same path.
+    document["users"].as_array().push_back(JsonObject{{"id", "u2"}, {"name", "新同事"}});
+    server.on("GET", "/api/bootstrap").replyJson(200, document);
+    root->handleRealtimeEvent(businessEvent(QStringLiteral("e-users")));
+    QTRY_VERIFY(root->workspace() != second);
+    const WorkspaceDocument third = root->workspace();
+    QVERIFY(third->section("users") != second->section("users"));
+    QCOMPARE(third->section("notifications"), second->section("notifications"));
+    QCOMPARE(JsonValue(third->toObject()),
+             JsonValue(normalizeWorkspaceBootstrap(JsonValue(document))));
+}
+
 void AppRootTest::burstOfEventsCausesOneRefetch()
 {
     FakePlatformServer server;
@@ -825,10 +864,17 @@ void AppRootTest::replacedDocumentStaysUntilRefresh()
     auto root = signedInRoot(server);
     QVERIFY(root->signedIn());
 
-    JsonObject mine = *root->workspace();
-    mine["plans"] = JsonArray{JsonObject{{"id", "trial-1"}}};
-    root->replaceWorkspace(mine);
-    QCOMPARE(*root->workspace(), mine);  // kept as given, not normalised again
+    const WorkspaceDocument before = root->workspace();
+    SectionedDocument mine;
+    mine.set("plans", JsonArray{JsonObject{{"id", "trial-1"}}});
+    root->replaceSections(mine);
+    // Kept as given, not normalised again; every other section stays as it was.
+    QCOMPARE(root->workspace()->section("plans"), mine.section("plans"));
+    QCOMPARE(root->workspace()->size(), before->size() + (before->contains("plans") ? 0 : 1));
+    for (const SectionedDocument::Entry& entry : before->entries()) {
+        if (entry.key != "plans")
+            QCOMPARE(root->workspace()->section(entry.key), entry.section);
+    }
     waitForTask(root->refresh());
     QVERIFY(field(*root->workspace(), "plans").is_null());  // the server's version
 }

@@ -16,7 +16,7 @@ namespace {
 
 WorkspaceDocument bridgeTo(const FakeKestrovaGateway& gateway)
 {
-    return std::make_shared<const JsonObject>(JsonObject{
+    return std::make_shared<const SectionedDocument>(JsonObject{
         {"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(gateway.baseUrl())}}}});
 }
 
@@ -413,14 +413,14 @@ private Q_SLOTS:
 
     void employeesDropLearnersAndFamilies()
     {
-        const JsonObject bootstrap = parse(
+        const SectionedDocument bootstrap(parse(
             R"({"users":[{"id":"1","role":"teacher"},{"id":"2","roleCode":"Student"},5,)"
-            R"({"id":"3","role":"parent"},{"id":"4","role":"","roleCode":"student"},{"id":"5","role":"GUARDIAN"},{"id":"6"}]})");
+            R"({"id":"3","role":"parent"},{"id":"4","role":"","roleCode":"student"},{"id":"5","role":"GUARDIAN"},{"id":"6"}]})"));
         QStringList ids;
         for (const JsonObject& user : ai_admin::employees(bootstrap))
             ids.push_back(ai_admin::userIdOf(user));
         QCOMPARE(ids, (QStringList{"1", "4", "6"}));
-        QVERIFY(ai_admin::employees(parse(R"({"users":{"id":"1"}})")).empty());
+        QVERIFY(ai_admin::employees(SectionedDocument(parse(R"({"users":{"id":"1"}})"))).empty());
     }
 
     void organizationSubjects_data()
@@ -450,7 +450,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bootstrap);
         QFETCH(QString, kind);
-        const JsonObject document = parse(bootstrap.constData());
+        const SectionedDocument document(parse(bootstrap.constData()));
         JsonArray list;
         for (const JsonObject& subject :
              ai_admin::organizationSubjects(document, kind, ai_admin::employees(document)))

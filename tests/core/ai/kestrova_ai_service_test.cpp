@@ -21,7 +21,7 @@ const QString kExchangePath = QStringLiteral("/api/integrations/kestrova/token-e
 
 WorkspaceDocument documentOf(JsonObject object)
 {
-    return std::make_shared<const JsonObject>(std::move(object));
+    return std::make_shared<const SectionedDocument>(std::move(object));
 }
 
 JsonObject parse(const QByteArray& text)
@@ -155,7 +155,8 @@ private Q_SLOTS:
     void integrationSettings()
     {
         QFETCH(QByteArray, bootstrap);
-        const JsonObject settings = KestrovaAiService::integrationConfig(parse(bootstrap));
+        const JsonObject settings
+            = KestrovaAiService::integrationConfig(SectionedDocument(parse(bootstrap)));
         QTEST(ai_json::text(ai_json::firstPresent(settings, {"tokenExchangePath", "exchangePath"})),
               "path");
     }

@@ -88,7 +88,7 @@ private Q_SLOTS:
         app.close();
         QDir::setCurrent(planted.path());
 
-        const WorkspaceDocument bootstrap = std::make_shared<const JsonObject>(JsonObject{
+        const WorkspaceDocument bootstrap = std::make_shared<const SectionedDocument>(JsonObject{
             {"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(m_url)}}}});
         const QString platform = QStringLiteral("https://platform.example");
         auto first
@@ -198,7 +198,7 @@ private Q_SLOTS:
         KestrovaTimings timings;
         timings.bridge.probeInterval = std::chrono::milliseconds(300);
         timings.bridge.probeAttempts = mode == QLatin1String("exit") ? 100 : 12;
-        const WorkspaceDocument bootstrap = std::make_shared<const JsonObject>(JsonObject{
+        const WorkspaceDocument bootstrap = std::make_shared<const SectionedDocument>(JsonObject{
             {"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(m_url)}}}});
         auto service = std::make_shared<KestrovaAiService>(
             bootstrap, QStringLiteral("https://p.example"), QString(), timings);
@@ -228,7 +228,7 @@ private Q_SLOTS:
             = QCoreApplication::applicationDirPath() + QStringLiteral("/integration-lab");
         const QString aside = folder + QStringLiteral(".aside");
         QVERIFY(QDir().rename(folder, aside));
-        const WorkspaceDocument bootstrap = std::make_shared<const JsonObject>(JsonObject{
+        const WorkspaceDocument bootstrap = std::make_shared<const SectionedDocument>(JsonObject{
             {"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(m_url)}}}});
         auto service = std::make_shared<KestrovaAiService>(
             bootstrap, QStringLiteral("https://p.example"), QString());

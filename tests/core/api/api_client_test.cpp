@@ -49,6 +49,11 @@ QCoro::Task<JsonObject> call(ApiClient* client, QByteArray method, QString path,
 {
     if (method == "GET")
         co_return co_await client->get(path);
+    // A GET read as a document kept by its sections, which must answer as get() does.
+    if (method == "DOCUMENT") {
+        const SectionedDocument document = co_await client->getDocument(path, {});
+        co_return document.toObject();
+    }
     if (method == "PUT")
         co_return co_await client->put(path, body);
     if (method == "DELETE")
@@ -80,10 +85,11 @@ Outcome decoded(ApiClient& client, ApiAnswer answer)
 }
 
 // A GET whose outcome lands in `outcome` (the answer read while the test feeds it).
-QCoro::Task<void> getInto(ApiClient* client, QString path, Outcome* outcome, bool* done)
+QCoro::Task<void> getInto(ApiClient* client, QString path, Outcome* outcome, bool* done,
+                          QByteArray method = "GET")
 {
     try {
-        outcome->value = co_await client->get(path);
+        outcome->value = co_await call(client, method, path, {});
     } catch (...) {
         noteFailure(*outcome);
     }
@@ -235,12 +241,15 @@ void ApiClientTest::answers()
     int unauthorized = 0;
     client.setOnUnauthorized([&] { ++unauthorized; });
 
-    const Outcome outcome = run(client, "GET", "/api/x");
-    QCOMPARE(outcome.failure, failure);
-    if (failure.isEmpty())
-        QCOMPARE(QString::fromStdString(toJsonText(outcome.value)), expected);
-    else
-        QCOMPARE(outcome.message, expected);
+    // A GET, and the same answer read as a document kept by its sections.
+    for (const QByteArray method : {"GET", "DOCUMENT"}) {
+        const Outcome outcome = run(client, method, "/api/x");
+        QCOMPARE(outcome.failure, failure);
+        if (failure.isEmpty())
+            QCOMPARE(QString::fromStdString(toJsonText(outcome.value)), expected);
+        else
+            QCOMPARE(outcome.message, expected);
+    }
     QCOMPARE(unauthorized, 0);
 }
 
@@ -487,7 +496,7 @@ void ApiClientTest::cutOffAnswers_data()
     QTest::addColumn<bool>("whole");
 
     const QByteArray body = R"({"user":{"id":"u1","name":"管理员"},"padding":"................"})";
-    for (const QByteArray method : {"GET", "POST", "PUT", "DELETE"}) {
+    for (const QByteArray method : {"GET", "POST", "PUT", "DELETE", "DOCUMENT"}) {
         // The same framing delivered whole is an answer: the other rows fail for the cut alone.
         for (const RawAnswer& answer : framedAnswers(200, kCookieHeaders, body))
             QTest::addRow("%s, %s", method.constData(), answer.name.constData())
@@ -510,7 +519,7 @@ void ApiClientTest::cutOffAnswers()
     QFETCH(bool, whole);
 
     FakePlatformServer server;
-    server.on(method, "/api/x").raw(answer);
+    server.on(method == "DOCUMENT" ? QByteArray("GET") : method, "/api/x").raw(answer);
     ApiClient client(server.baseUrl());
     client.setCookie(QStringLiteral("sid=before"));
     int unauthorized = 0;
@@ -613,39 +622,43 @@ void ApiClientTest::answerReadAsItArrives()
     QFETCH(QList<QByteArray>, parts);
     QFETCH(QString, failure);
 
-    FakePlatformServer server;
-    server.on("GET", "/api/x").stream();
-    ApiClient client(server.baseUrl());
-    Outcome outcome;
-    bool done = false;
-    QCoro::Task<void> running = getInto(&client, QStringLiteral("/api/x"), &outcome, &done);
-    QTRY_VERIFY(server.lastStream() && server.lastStream()->isOpen());
-    for (const QByteArray& part : parts) {
-        server.lastStream()->send(part);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+    // A GET, and the same answer read as a document kept by its sections.
+    for (const QByteArray method : {"GET", "DOCUMENT"}) {
+        FakePlatformServer server;
+        server.on("GET", "/api/x").stream();
+        ApiClient client(server.baseUrl());
+        Outcome outcome;
+        bool done = false;
+        QCoro::Task<void> running
+            = getInto(&client, QStringLiteral("/api/x"), &outcome, &done, method);
+        QTRY_VERIFY(server.lastStream() && server.lastStream()->isOpen());
+        for (const QByteArray& part : parts) {
+            server.lastStream()->send(part);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        }
+        server.lastStream()->close();
+        waitForTask(std::move(running));
+        QVERIFY(done);
+        QCOMPARE(outcome.failure, failure);
+        QVERIFY(outcome.failure != QLatin1String("network") || !outcome.message.isEmpty());
+        const QByteArray whole = parts.join();
+        if (failure.isEmpty()) {
+            QCOMPARE(JsonValue(outcome.value),
+                     *tryParseJson(std::string_view(whole.constData(), std::size_t(whole.size()))));
+        } else if (failure == QLatin1String("format") && whole.size() < 1000) {
+            QCOMPARE(outcome.message,
+                     formatMessage(QStringLiteral("/api/x"), 200, QString::fromUtf8(whole)));
+        }
+        ApiAnswer answer;
+        answer.status = 200;
+        answer.body = whole;
+        answer.lengthChecked = false;
+        ApiClient reference;
+        const Outcome expected = decoded(reference, std::move(answer));
+        QCOMPARE(outcome.failure, expected.failure);
+        QCOMPARE(outcome.message, expected.message);
     }
-    server.lastStream()->close();
-    waitForTask(std::move(running));
-    QVERIFY(done);
-    QCOMPARE(outcome.failure, failure);
-    QVERIFY(outcome.failure != QLatin1String("network") || !outcome.message.isEmpty());
-    const QByteArray whole = parts.join();
-    if (failure.isEmpty()) {
-        QCOMPARE(JsonValue(outcome.value),
-                 *tryParseJson(std::string_view(whole.constData(), std::size_t(whole.size()))));
-    } else if (failure == QLatin1String("format") && whole.size() < 1000) {
-        QCOMPARE(outcome.message,
-                 formatMessage(QStringLiteral("/api/x"), 200, QString::fromUtf8(whole)));
-    }
-    ApiAnswer answer;
-    answer.status = 200;
-    answer.body = whole;
-    answer.lengthChecked = false;
-    ApiClient reference;
-    const Outcome expected = decoded(reference, std::move(answer));
-    QCOMPARE(outcome.failure, expected.failure);
-    QCOMPARE(outcome.message, expected.message);
 }
 
 void ApiClientTest::bodyLetGoDecodesAsTheWhole_data()

@@ -385,15 +385,15 @@ void ChatControllerTest::sentMessageJoinsTheIndexedConversation()
     ChatFixture f(kMixedIds);
     f.server.on("GET", QStringLiteral("/api/chat/messages")).reply(500, R"({"error":"down"})");
     // As the root does: the document handed on comes straight back as the input.
-    std::function<void(JsonObject)> feedBack;
+    std::function<void(SectionedDocument)> feedBack;
     const auto inputs = [&] {
         ChatWorkspaceInputs in = f.inputs();
         in.onWorkspaceChanged = feedBack;
         return in;
     };
-    feedBack = [&](JsonObject next) {
+    feedBack = [&](SectionedDocument next) {
         f.handedOn.push_back(next);
-        f.document = std::make_shared<const JsonObject>(std::move(next));
+        f.document = std::make_shared<const SectionedDocument>(f.document->withSectionsOf(next));
         f.chat->setInputs(inputs());
     };
     f.chat->setInputs(inputs());
@@ -528,7 +528,7 @@ void ChatControllerTest::reloadJumpsOrAnnounces()
     QVERIFY(!f.chat->showNewMessageBanner());
     QCOMPARE(f.scroll.animationsToEnd, 0);
 
-    JsonObject newer = *f.document;
+    JsonObject newer = f.document->toObject();
     newer["groupMessages"].as_array().insert(
         newer["groupMessages"].as_array().begin(),
         fixtureObject(R"({"id":"m9","groupId":"g1","createdAt":"2024-05-01T20:00:00+08:00"})"));

@@ -197,7 +197,7 @@ void ChatDerivedTest::unreadCounts()
     directory.insert("direct:u2", entry("direct", "u2", std::nullopt, 0));
     directory.insert("group:g9", entry("group", "g9", std::nullopt, 150));
     const JsonObject readAt = fixtureObject(R"({"group:g1":"2024-05-01T10:00:00Z"})");
-    const ChatConversationIndex index(document, "me");
+    const ChatConversationIndex index(SectionedDocument(document), "me");
     const ChatConversationFacts facts{index, directory, readAt};
     // Own messages never count; one before the mark is read; an unreadable time counts.
     QCOMPARE(chatUnreadCount(facts, "group", "g1"), qint64(2));
@@ -211,7 +211,7 @@ void ChatDerivedTest::unreadCounts()
 
 void ChatDerivedTest::latestLinePrefersTheDirectory()
 {
-    const JsonObject document = fixtureObject(R"({
+    const SectionedDocument document = fixtureDocument(R"({
       "groupMessages":[{"groupId":"g1","text":"新"},{"groupId":"g1","text":"旧"}],
       "directMessages":[{"fromUserId":"me","toUserId":"u2","fileOriginalName":"a.pdf"}]})");
     WorkspaceConversationDirectory directory;
@@ -230,7 +230,8 @@ void ChatDerivedTest::peopleAreFoundByTheirFirstEntry()
 {
     // Users first, then contacts; one person may be both, an id reads trimmed and an entry that is
     // not a map reads as an empty one.
-    const ChatPeople people = ChatPeople::of(std::make_shared<const JsonObject>(fixtureObject(R"({
+    const ChatPeople people
+        = ChatPeople::of(std::make_shared<const SectionedDocument>(fixtureObject(R"({
       "users":[{"id":" a ","name":"甲","role":"teacher"},"not a map",{"id":"b","name":"乙"}],
       "contactUsers":[{"id":"a","name":"甲（联系人）","role":"parent"},{"id":"c","name":"丙"}]})")));
     QCOMPARE(people.size(), std::size_t(5));
@@ -300,7 +301,7 @@ void ChatDerivedTest::contextLookups()
     QFETCH(QStringList, requests);
     QFETCH(QString, plan);
     QFETCH(QStringList, feedbacks);
-    const JsonObject document = fixtureObject(R"({
+    const SectionedDocument document = fixtureDocument(R"({
       "groupMemberRequests":[{"id":"r1","groupId":"g1"},{"id":"r2","groupId":"g2"},"bad"],
       "plans":[{"id":"p0"},{"id":"p1","name":"计划"}],
       "lessonFeedbacks":[{"id":"f1","planId":"p1"},{"id":"f0","planId":"p0"}]})");

@@ -64,7 +64,7 @@ private Q_SLOTS:
 
 void ChatSelectionTest::showsTheConversationsMessagesOnly()
 {
-    const JsonObject document = fixtureObject(kDocument);
+    const SectionedDocument document = fixtureDocument(kDocument);
     ChatSelection selection;
     ChatSelection::Sources sources{&document, nullptr, QStringLiteral("u1"), QString(), nullptr};
     selection.refresh(sources);
@@ -94,7 +94,7 @@ void ChatSelectionTest::showsTheConversationsMessagesOnly()
 
 void ChatSelectionTest::tellsEachChangeAsRowsOrAReset()
 {
-    const JsonObject document = fixtureObject(kDocument);
+    const SectionedDocument document = fixtureDocument(kDocument);
     ChatSelection selection;
     Told told(&selection);
     auto store = std::make_shared<ConversationMessageStore>();

@@ -33,7 +33,7 @@ void ChatSimulatorTest::browsesTheDemoWorkspace()
     login["account"] = "admin";
     login["password"] = "taliro-demo-2026";
     const JsonObject session = waitForTask(api.post(QStringLiteral("/api/login"), login));
-    const auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(
+    const auto document = std::make_shared<const SectionedDocument>(normalizeWorkspaceBootstrap(
         JsonValue(waitForTask(api.get(QStringLiteral("/api/bootstrap"))))));
 
     removeStateFile(chatStateFileName(QStringLiteral("u-admin")));

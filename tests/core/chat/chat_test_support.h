@@ -39,10 +39,10 @@ public:
 // As the root answers the chat's reload: the document fetched through `api`, normalised, handed
 // to `keep` (what the root keeps and feeds on) and given back.
 inline QCoro::Task<WorkspaceDocument> refetchThrough(ApiClient* api,
-                                                     std::function<void(JsonObject)> keep)
+                                                     std::function<void(SectionedDocument)> keep)
 {
     JsonObject reply = co_await api->get(QStringLiteral("/api/bootstrap"));
-    auto fresh = std::make_shared<const JsonObject>(
+    auto fresh = std::make_shared<const SectionedDocument>(
         normalizeWorkspaceBootstrap(JsonValue(std::move(reply))));
     if (keep)
         keep(*fresh);
@@ -50,7 +50,7 @@ inline QCoro::Task<WorkspaceDocument> refetchThrough(ApiClient* api,
 }
 
 inline std::function<QCoro::Task<WorkspaceDocument>()>
-refetchLikeTheRoot(ApiClient* api, std::function<void(JsonObject)> keep)
+refetchLikeTheRoot(ApiClient* api, std::function<void(SectionedDocument)> keep)
 {
     return [api, keep] { return refetchThrough(api, keep); };
 }
@@ -67,13 +67,13 @@ struct ChatFixture
     WorkspaceDocument document;
     JsonObject user;
     int revision = 0;
-    std::vector<JsonObject> handedOn;  // documents given to onWorkspaceChanged
+    std::vector<SectionedDocument> handedOn;  // documents given to onWorkspaceChanged
 
     explicit ChatFixture(const char* documentText, const QString& userId = QStringLiteral("u1"))
     {
         api = std::make_unique<ApiClient>(server.baseUrl());
         fetcher = std::make_shared<AuthenticatedFetcher>(api.get());
-        document = std::make_shared<const JsonObject>(fixtureObject(documentText));
+        document = std::make_shared<const SectionedDocument>(fixtureObject(documentText));
         user = JsonObject{{"id", fromQString(userId)}, {"role", "teacher"}};
         server.on("GET", QStringLiteral("/api/chat/conversations"))
             .replyJson(200, fixtureObject(R"({"items":[],"nextCursor":null})"));
@@ -82,7 +82,7 @@ struct ChatFixture
         server.on("GET", QStringLiteral("/api/chat/context")).replyJson(200, JsonObject());
         server.on("POST", QStringLiteral("/api/chat/read"))
             .replyJson(200, fixtureObject(R"({"ok":true})"));
-        server.on("GET", QStringLiteral("/api/bootstrap")).replyJson(200, *document);
+        server.on("GET", QStringLiteral("/api/bootstrap")).replyJson(200, document->toObject());
         chat = std::make_unique<ChatController>();
         chat->setScrollPort(&scroll);
     }
@@ -96,9 +96,10 @@ struct ChatFixture
         in.user = user;
         in.workspace = document;
         in.revision = revision;
-        in.onWorkspaceChanged = [this](JsonObject next) { handedOn.push_back(std::move(next)); };
+        in.onWorkspaceChanged
+            = [this](SectionedDocument next) { handedOn.push_back(std::move(next)); };
         // The root's fresh document: what it keeps is recorded while the chat that asked is there.
-        in.refetchWorkspace = refetchLikeTheRoot(api.get(), [this](JsonObject next) {
+        in.refetchWorkspace = refetchLikeTheRoot(api.get(), [this](SectionedDocument next) {
             if (chat)
                 handedOn.push_back(std::move(next));
         });
@@ -108,7 +109,7 @@ struct ChatFixture
     void start() { chat->setInputs(inputs()); }
     void setDocument(const char* text)
     {
-        document = std::make_shared<const JsonObject>(fixtureObject(text));
+        document = std::make_shared<const SectionedDocument>(fixtureObject(text));
         chat->setInputs(inputs());
     }
     void bumpRevision()

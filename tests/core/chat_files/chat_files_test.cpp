@@ -184,8 +184,8 @@ void ChatFilesTest::shownNamesKeepTheRealSuffix()
     QCOMPARE(sections.at(0).rows.at(0).title, shown);
     QCOMPARE(sections.at(1).rows.at(0).title, shown);
     // ... the files page, the plan archive, the resource library and the classroom's assignments.
-    const JsonObject document{
-        {"files", JsonArray{JsonObject{{"id", "f1"}, {"fileOriginalName", fromQString(name)}}}}};
+    const SectionedDocument document(JsonObject{
+        {"files", JsonArray{JsonObject{{"id", "f1"}, {"fileOriginalName", fromQString(name)}}}}});
     QCOMPARE(workspace_pages::fileList(document).rows.at(0).title, shown);
     QCOMPARE(
         workspace_pages::fileOpenTarget(field(document, "files").as_array().at(0).as_object()).name,

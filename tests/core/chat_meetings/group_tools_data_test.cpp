@@ -37,7 +37,7 @@ private Q_SLOTS:
 
 void GroupToolsDataTest::lookupsPreferTheLoadedContexts()
 {
-    const JsonObject document = fixtureObject(R"({
+    const SectionedDocument document = fixtureDocument(R"({
       "groupMemberRequests":[{"id":"r1","groupId":"g1"},{"id":"r2","groupId":"g2"}],
       "plans":[{"id":"p0"},{"id":"p1","studentName":"小林"}],
       "lessonFeedbacks":[{"id":"f1","planId":"p1"},{"id":"f2","planId":"p2"},{"id":"f3","planId":"p1"}]})");

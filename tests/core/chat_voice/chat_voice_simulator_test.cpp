@@ -37,7 +37,7 @@ void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
     login["account"] = "admin";
     login["password"] = "taliro-demo-2026";
     const JsonObject session = waitForTask(api.post(QStringLiteral("/api/login"), login));
-    const auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(
+    const auto document = std::make_shared<const SectionedDocument>(normalizeWorkspaceBootstrap(
         JsonValue(waitForTask(api.get(QStringLiteral("/api/bootstrap"))))));
 
     QTemporaryDir scratch;
@@ -53,9 +53,9 @@ void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
     inputs.fetcher = std::make_shared<AuthenticatedFetcher>(&api);
     inputs.user = asMap(field(session, "user"));
     inputs.workspace = document;
-    std::vector<JsonObject> handedOn;
+    std::vector<SectionedDocument> handedOn;
     inputs.onWorkspaceChanged
-        = [&handedOn](JsonObject next) { handedOn.push_back(std::move(next)); };
+        = [&handedOn](SectionedDocument next) { handedOn.push_back(std::move(next)); };
     inputs.refetchWorkspace = refetchLikeTheRoot(&api, inputs.onWorkspaceChanged);
     chat.setInputs(inputs);
     chat.selectGroup(QStringLiteral("g-1002"));

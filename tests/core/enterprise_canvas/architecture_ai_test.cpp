@@ -120,7 +120,8 @@ struct Flow
     explicit Flow(bool withCatalog = true) : canvas(canvasServices(backend, withCatalog))
     {
         backend.canvas = &canvas;
-        canvas.setDocument(std::make_shared<const JsonObject>(testing::parseObject(kDocument)));
+        canvas.setDocument(
+            std::make_shared<const SectionedDocument>(testing::parseObject(kDocument)));
         ai.setOperations(
             [this](QString path, JsonObject body) { return backend.reply("POST", path, body); },
             [this]() { return backend.refresh(); }, [this]() { return makeClient(); });

@@ -515,12 +515,12 @@ void ArchitectureEditRulesTest::runReplies()
 
 void ArchitectureEditRulesTest::identityLabels()
 {
-    const JsonObject none = parse(R"({"tenantSettings":{"identityLabels":"x"}})");
+    const SectionedDocument none(parse(R"({"tenantSettings":{"identityLabels":"x"}})"));
     QCOMPARE(identityLabel(none, QStringLiteral("owner")), QStringLiteral("企业主"));
     QCOMPARE(identityLabel(none, QStringLiteral("admin")), QStringLiteral("企业管理员"));
     QCOMPARE(identityLabel(none, QStringLiteral("other")), QStringLiteral("成员"));
-    const JsonObject set = parse(
-        R"({"tenantSettings":{"identityLabels":{"owner":" 主理人 ","admin":"  ","member":"伙伴"}}})");
+    const SectionedDocument set(parse(
+        R"({"tenantSettings":{"identityLabels":{"owner":" 主理人 ","admin":"  ","member":"伙伴"}}})"));
     QCOMPARE(identityLabel(set, QStringLiteral("owner")), QStringLiteral("主理人"));
     QCOMPARE(identityLabel(set, QStringLiteral("admin")), QStringLiteral("企业管理员"));
     QCOMPARE(identityLabel(set, QStringLiteral("x")), QStringLiteral("伙伴"));
@@ -567,12 +567,13 @@ void ArchitectureEditRulesTest::canEditLabels_data()
 void ArchitectureEditRulesTest::canEditLabels()
 {
     QFETCH(QString, document);
-    QTEST(canEditIdentityLabels(parse(document.toUtf8().constData())), "allowed");
+    QTEST(canEditIdentityLabels(SectionedDocument(parse(document.toUtf8().constData()))),
+          "allowed");
 }
 
 void ArchitectureEditRulesTest::memberRows()
 {
-    const JsonObject document = parse(
+    const SectionedDocument document(parse(
         R"({"tenantSettings":{"ownerUserId":"u1","identityLabels":{"member":"伙伴"}},"users":[
         {"id":"u1","name":"林总","title":"总经理","role":"member","status":"active"},
         {"id":"u2","account":"zhang","role":"enterprise_admin","status":"active","title":"运营"},
@@ -580,7 +581,7 @@ void ArchitectureEditRulesTest::memberRows()
         {"id":"u4","name":"李","role":"student","status":"active"},
         {"id":"u5","name":"平台","role":"platform_admin"},
         {"id":"u6","name":"","account":"","status":"disabled"},
-        "skip"]})");
+        "skip"]})"));
     const Records members = organizationMembers(document);
     QCOMPARE(members.size(), std::size_t(4));
     MemberRow owner = memberRow(document, members[0]);

@@ -127,7 +127,7 @@ struct Fixture
     explicit Fixture(const char* document = kDocument, bool failingCatalog = false)
     {
         catalogFails = failingCatalog;
-        controller.setDocument(std::make_shared<const JsonObject>(parse(document)));
+        controller.setDocument(std::make_shared<const SectionedDocument>(parse(document)));
         editor.setIdFactory(
             [this](const QString& prefix) { return prefix + QStringLiteral("_%1").arg(++ids); });
         editor.setClock([] { return qint64(1700000000000001); });
@@ -509,7 +509,7 @@ void ArchitectureEditorTest::endTenureOfAMemberGoneMeanwhile()
                           QString());
     QVERIFY(withoutMember != QString::fromUtf8(kDocument));
     f.controller.setDocument(
-        std::make_shared<const JsonObject>(parse(withoutMember.toUtf8().constData())));
+        std::make_shared<const SectionedDocument>(parse(withoutMember.toUtf8().constData())));
     f.backend.answer(true);
     QTRY_COMPARE(f.backend.notices.back(), QStringLiteral("该记录已不存在"));
     QVERIFY(f.backend.calls.empty());

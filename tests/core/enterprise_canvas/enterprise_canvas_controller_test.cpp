@@ -27,7 +27,7 @@ JsonObject objectOf(const char* json)
 
 WorkspaceDocument documentOf(const char* json)
 {
-    return std::make_shared<const JsonObject>(tryParseJson(json)->as_object());
+    return std::make_shared<const SectionedDocument>(tryParseJson(json)->as_object());
 }
 
 const char* kDocument = R"({
@@ -673,7 +673,7 @@ void EnterpriseCanvasControllerTest::endToEnd()
     QCOMPARE(controller.version(), qint64(4));
     QVERIFY(!controller.isDirty());
     const JsonObject bootstrap = waitForTask(client.get("/api/bootstrap"));
-    controller.setDocument(std::make_shared<const JsonObject>(bootstrap));
+    controller.setDocument(std::make_shared<const SectionedDocument>(bootstrap));
     QCOMPARE(idsOf(controller.nodes()), QString("saved"));
 
     // A stale save: the server's refusal text reaches the notice.

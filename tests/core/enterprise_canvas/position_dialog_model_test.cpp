@@ -82,8 +82,8 @@ private slots:
 
 void PositionDialogModelTest::templatesFromAMap()
 {
-    const JsonObject document = parse(R"({"tenantSettings":{"positionFamilies":{
-        "sales":{"name":"销售岗"},"teach":{"code":"teacher","name":"教师"},"student":{"name":"x"},"bad":3}}})");
+    const SectionedDocument document(parse(R"({"tenantSettings":{"positionFamilies":{
+        "sales":{"name":"销售岗"},"teach":{"code":"teacher","name":"教师"},"student":{"name":"x"},"bad":3}}})"));
     const Records templates = capabilityTemplates(document);
     QCOMPARE(templates.size(), std::size_t(2));
     QCOMPARE(jsonText(templates[0]), QStringLiteral(R"({"code":"sales","name":"销售岗"})"));
@@ -91,8 +91,8 @@ void PositionDialogModelTest::templatesFromAMap()
     // The document's own key wins over the tenant settings, even when it is empty.
     QVERIFY(
         capabilityTemplates(
-            parse(
-                R"({"positionFamilies":[],"tenantSettings":{"positionFamilies":[{"code":"a"}]}})"))
+            SectionedDocument(parse(
+                R"({"positionFamilies":[],"tenantSettings":{"positionFamilies":[{"code":"a"}]}})")))
             .empty());
 }
 
@@ -318,7 +318,7 @@ void PositionDialogModelTest::namesFoundOnDemand()
     QFETCH(bool, moved);
     QFETCH(QString, id);
     QFETCH(QString, expected);
-    MemberDirectory opened(std::make_shared<const JsonObject>(parse(R"({"users":[
+    MemberDirectory opened(std::make_shared<const SectionedDocument>(parse(R"({"users":[
         {"id":"a","name":"林"}, {"id":"dup","name":"先来"}, {"id":"dup","name":"后到"},
         {"id":"u9","name":"停用","status":"disabled"}, {"id":"acc","name":"","account":"zhang"}, 4,
         {"id":7,"name":"数字"}, {"id":"par","name":"家长","role":"parent"}, {"id":"7","name":"文字"},
@@ -361,7 +361,7 @@ void PositionDialogModelTest::outlivesItsDocument()
 {
     // The workspace document is replaced (a refresh) while the dialog is open: the model keeps
     // reading the users it was opened with.
-    auto document = std::make_shared<const JsonObject>(parse(kDocument));
+    auto document = std::make_shared<const SectionedDocument>(parse(kDocument));
     PositionDialogModel model(document, nullptr, kDepartments, true,
                               parse(R"({"employeeIds":["u2"]})"));
     document.reset();
@@ -370,7 +370,7 @@ void PositionDialogModelTest::outlivesItsDocument()
         {"id":"u1","name":"换人","title":"别的","department":"别处"},
         {"id":"u2","name":"另一个"}, {"id":"x","name":"多余"}]})");
     // A directory that alone holds its document, moved.
-    MemberDirectory moved(std::make_shared<const JsonObject>(parse(kDocument)));
+    MemberDirectory moved(std::make_shared<const SectionedDocument>(parse(kDocument)));
     const MemberDirectory directory(std::move(moved));
     for (const MemberDirectory* d : {&model.directory(), &directory}) {
         QCOMPARE(d->members().size(), std::size_t(2));
@@ -408,9 +408,10 @@ void PositionDialogModelTest::resultText()
 
 void PositionDialogModelTest::fileCategories()
 {
-    QCOMPARE(availableFileCategories(parse(kDocument)), (QStringList{"讲义", "试卷"}));
-    QCOMPARE(availableFileCategories(
-                 parse(R"({"resourceCategories":["合同"],"resourceLibrary":[{"category":"x"}]})")),
+    QCOMPARE(availableFileCategories(SectionedDocument(parse(kDocument))),
+             (QStringList{"讲义", "试卷"}));
+    QCOMPARE(availableFileCategories(SectionedDocument(
+                 parse(R"({"resourceCategories":["合同"],"resourceLibrary":[{"category":"x"}]})"))),
              QStringList{"合同"});
     PositionDialogModel model(parse(kDocument), nullptr, {}, true, {});
     QCOMPARE(model.subjects().size(), std::size_t(1));

@@ -27,7 +27,7 @@ QCoro::Task<void> countRefresh(int* count)
 
 WorkspaceDocument documentOf(const QString& json)
 {
-    return std::make_shared<const JsonObject>(fixtureObject(json.toUtf8().constData()));
+    return std::make_shared<const SectionedDocument>(fixtureObject(json.toUtf8().constData()));
 }
 
 const char kPlansAndGroups[]
@@ -377,7 +377,8 @@ void MeetingConsoleTest::selectorItemsAndRecords()
     JsonObject document = fixtureObject(
         R"({"plans":[{"id":" plan-1 ","studentName":"张子涵","grade":"高三"},{"id":2},"x"],"serviceGroups":[{"id":"g-1"}]})");
     document["meetingRecords"] = records;
-    m_console->setInputs(m_api->pageOperations(), std::make_shared<const JsonObject>(document), {});
+    m_console->setInputs(m_api->pageOperations(),
+                         std::make_shared<const SectionedDocument>(document), {});
 
     const auto& plans = m_console->planItems();
     QCOMPARE(plans.size(), size_t(3));

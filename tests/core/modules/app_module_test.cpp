@@ -214,8 +214,8 @@ void AppModuleTest::coreAlwaysEnabled()
 
 void AppModuleTest::sharedDocumentIsNotCopied()
 {
-    auto document
-        = std::make_shared<const JsonObject>(fixtureObject(R"({"availableModules":["crm"]})"));
+    auto document = std::make_shared<const SectionedDocument>(
+        fixtureObject(R"({"availableModules":["crm"]})"));
     const auto* before = document.get();
     AppModuleResolver resolver(JsonObject{}, document);
     QCOMPARE(document.use_count(), 2);

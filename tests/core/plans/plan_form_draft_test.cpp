@@ -12,6 +12,7 @@
 
 using namespace taliro;
 using namespace taliro::plans;
+using taliro::testing::fixtureDocument;
 using taliro::testing::fixtureObject;
 using taliro::testing::waitForTask;
 
@@ -72,7 +73,7 @@ void PlanFormDraftTest::opensWithTheFallbacks()
         = fixtureObject(R"({"id":"p1","studentName":" 张子涵 ","grade":"高二","guestPhone":"138",
         "target":"一本线","solutionDraft":"  第一段\n","studentProfile":{"school":"一中","contactPhone":"",
         "freeTimePattern":"周末","specialTags":["艺术生",3,"竞赛"],"gender":"未知","examTrack":"历史类"}})");
-    const PlanFormDraft draft(plan, fixtureObject(kSubjects));
+    const PlanFormDraft draft(plan, fixtureDocument(kSubjects));
     QCOMPARE(draft.studentName, QStringLiteral("张子涵"));
     QCOMPARE(draft.school, QStringLiteral("一中"));
     // An empty text is present: the guest phone does not stand in for it.
@@ -95,7 +96,7 @@ void PlanFormDraftTest::opensWithTheFallbacks()
 
     // Without a profile the guest phone is the contact phone.
     const PlanFormDraft guest(fixtureObject(R"({"guestPhone":"139","grade":"初二"})"),
-                              JsonObject());
+                              SectionedDocument());
     QCOMPARE(guest.contactPhone, QStringLiteral("139"));
     QCOMPARE(guest.gradeBand(), QStringLiteral("初中"));
     QCOMPARE(guest.grade(), QStringLiteral("初二"));
@@ -137,7 +138,7 @@ void PlanFormDraftTest::stageAndSubjects()
     QFETCH(int, shown);
     QFETCH(QString, sent);
     const JsonObject planObject = fixtureObject(plan.toUtf8().constData());
-    const PlanFormDraft draft(planObject, fixtureObject(document.toUtf8().constData()));
+    const PlanFormDraft draft(planObject, fixtureDocument(document.toUtf8().constData()));
     QCOMPARE(draft.profileStatus(), status);
     QCOMPARE(draft.shownSubjectIndex(), shown);
     const JsonObject body = draft.saveBody(planObject);
@@ -213,7 +214,7 @@ void PlanFormDraftTest::savesTheWholeFormInOrder()
                              {"subjectKey":"music","currentScore":"99"}]},
         "targetBreakdown":{"owner":"keep","rows":[{"stage":" 一 ","target":"t","owner":"o","checkPoint":"c",
             "progress":40,"progressBasis":"lesson"}]}})");
-    PlanFormDraft draft(plan, JsonObject());
+    PlanFormDraft draft(plan, SectionedDocument());
     draft.studentName = QStringLiteral("   ");
     draft.setGradeBand(QStringLiteral("初中"));
     draft.specialTags = QStringLiteral("数学、英语,物理，化学 生物");
@@ -252,7 +253,7 @@ void PlanFormDraftTest::savesTheWholeFormInOrder()
 
 void PlanFormDraftTest::editingRules()
 {
-    const JsonObject document = fixtureObject(kSubjects);
+    const SectionedDocument document = fixtureDocument(kSubjects);
     PlanFormDraft draft(fixtureObject(R"({"grade":"高三"})"), document);
     QCOMPARE(draft.grade(), QStringLiteral("高三"));
     draft.setGradeBand(QStringLiteral("初中"));
@@ -282,7 +283,7 @@ void PlanFormDraftTest::badShapesReadAsDefaults()
 {
     const JsonObject plan = fixtureObject(R"({"id":12,"studentName":null,"studentProfile":"none",
         "targetBreakdown":{"rows":"none"},"isTrialOnly":1,"profileStatus":"formal"})");
-    const PlanFormDraft draft(plan, fixtureObject(R"({"subjects":"none"})"));
+    const PlanFormDraft draft(plan, fixtureDocument(R"({"subjects":"none"})"));
     QCOMPARE(draft.studentName, QString());
     QCOMPARE(draft.scoreRows.size(), size_t(9));
     QCOMPARE(draft.targetRows.size(), size_t(2));
@@ -299,7 +300,7 @@ void PlanFormDraftTest::editorSaves()
     FakePut put;
     put.reply = fixtureObject(R"({"id":"a/b","studentName":"新名"})");
     PlanEditorController editor(fixtureObject(R"({"id":"a/b","studentName":"旧名"})"),
-                                JsonObject());
+                                SectionedDocument());
     editor.setPut(put.op());
     editor.setClock(
         [] { return QDateTime(QDate(2026, 3, 2), QTime(9, 5, 47)).toMSecsSinceEpoch() * 1000; });
@@ -355,7 +356,7 @@ void PlanFormDraftTest::editorRefusals()
     put.refusal = refusal;
     JsonObject plan;
     plan["id"] = fromQString(id);
-    PlanEditorController editor(plan, JsonObject());
+    PlanEditorController editor(plan, SectionedDocument());
     editor.setPut(put.op());
     QStringList notices;
     connect(&editor, &PlanEditorController::notice, this,
@@ -378,14 +379,14 @@ void PlanFormDraftTest::editorKeepsTypedTextForANewPlanObject()
     PlanEditorController editor(
         fixtureObject(R"({"id":"p1","studentName":"旧名","profileStatus":"formal",
         "serviceMetrics":{"lessonCompleted":1}})"),
-        JsonObject());
+        SectionedDocument());
     QCOMPARE(editor.draft().subjectId(), QString());
     editor.draft().studentName = QStringLiteral("正在输入");
     QSignalSpy changed(&editor, &PlanEditorController::planChanged);
     editor.setPlan(
         fixtureObject(
             R"({"id":"p1","studentName":"服务器名","serviceMetrics":{"lessonCompleted":2}})"),
-        fixtureObject(kSubjects));
+        fixtureDocument(kSubjects));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(editor.draft().studentName, QStringLiteral("正在输入"));
     QCOMPARE(intValue(field(asMap(field(editor.plan(), "serviceMetrics")), "lessonCompleted")), 2);
@@ -396,7 +397,7 @@ void PlanFormDraftTest::editorKeepsTypedTextForANewPlanObject()
 void PlanFormDraftTest::replyLandsAfterTheEditorIsGone()
 {
     std::vector<JsonObject> saved;
-    auto* editor = new PlanEditorController(fixtureObject(R"({"id":"p1"})"), JsonObject());
+    auto* editor = new PlanEditorController(fixtureObject(R"({"id":"p1"})"), SectionedDocument());
     editor->setPut([](QString, JsonObject) -> QCoro::Task<JsonObject> {
         QTimer timer;
         timer.setSingleShot(true);

@@ -18,7 +18,7 @@ namespace {
 
 WorkspaceDocument documentOf(const char* json)
 {
-    return std::make_shared<const JsonObject>(fixtureObject(json));
+    return std::make_shared<const SectionedDocument>(fixtureObject(json));
 }
 
 const char* const kDocument = R"({"tenantSettings":{"tenantName":"T"},"plans":[
@@ -110,7 +110,10 @@ void PlansControllerTest::createPutsTheReplyFirstInTheCurrentDocument()
     QStringList* log = &calls;
     const PostOp post
         = [log](QString path, JsonObject body) { return answerLater(log, path, body); };
-    const auto changed = [&](JsonObject document) { handed = std::move(document); };
+    // As the root does: the changed sections go into the document held when they come.
+    const auto changed = [&](SectionedDocument changes) {
+        handed = controller.document()->withSectionsOf(changes).toObject();
+    };
     controller.setInputs(documentOf(kDocument), post, changed);
     // A refresh lands while the request waits: its document is the one the reply goes into.
     auto task = controller.createTrialPlan();
@@ -150,7 +153,7 @@ void PlansControllerTest::createFailures()
                 throw ApiRequestException(QStringLiteral("无权创建学生档案"));
             co_return fixtureObject(R"({"studentName":"新学生"})");
         },
-        [&](JsonObject) { handed = true; });
+        [&](SectionedDocument) { handed = true; });
     waitForTask(controller.createTrialPlan());
     QCOMPARE(notices, QStringList{notice});
     QVERIFY(!handed);
@@ -162,8 +165,9 @@ void PlansControllerTest::savedPlanReplacesItsEntry()
 {
     PlansController controller;
     std::optional<JsonObject> handed;
-    controller.setInputs(documentOf(kDocument), {},
-                         [&](JsonObject document) { handed = std::move(document); });
+    controller.setInputs(documentOf(kDocument), {}, [&](SectionedDocument changes) {
+        handed = controller.document()->withSectionsOf(changes).toObject();
+    });
     controller.applySavedPlan(fixtureObject(R"({"id":"nobody"})"));
     QVERIFY(!handed);
     controller.applySavedPlan(fixtureObject(R"({"id":"p2","studentName":"李明"})"));
@@ -184,7 +188,8 @@ void PlansControllerTest::searchOverTenThousandPlans()
                                    {"grade", i % 2 ? "高二" : "初三"},
                                    {"status", "进行中"}});
     }
-    auto document = std::make_shared<const JsonObject>(JsonObject{{"plans", std::move(plans)}});
+    auto document
+        = std::make_shared<const SectionedDocument>(JsonObject{{"plans", std::move(plans)}});
     PlansController controller;
     controller.setInputs(document, {}, {});
     QElapsedTimer timer;

@@ -9,6 +9,7 @@
 
 using namespace taliro;
 using namespace taliro::subject_planning;
+using taliro::testing::fixtureDocument;
 using taliro::testing::fixtureObject;
 using taliro::testing::waitForTask;
 
@@ -40,7 +41,7 @@ QCoro::Task<void> recordRefresh(Recorder* recorder)
 
 WorkspaceDocument documentOf(const QByteArray& json)
 {
-    return std::make_shared<const JsonObject>(fixtureObject(json.constData()));
+    return std::make_shared<const SectionedDocument>(fixtureObject(json.constData()));
 }
 
 const char* const kDocument = R"({"user":{"role":"teacher"},"availableModules":["homework"],
@@ -160,7 +161,7 @@ void ClassroomControllerTest::capability()
     QFETCH(QString, document);
     QFETCH(QString, expected);
     const ClassroomDecisions d
-        = ClassroomDecisions::of(fixtureObject(document.toUtf8().constData()));
+        = ClassroomDecisions::of(fixtureDocument(document.toUtf8().constData()));
     const QString actual = QString::number(d.mayPublish) + QString::number(d.mayReview)
         + QString::number(d.mayWriteFeedback) + QString::number(d.isStudent);
     QCOMPARE(actual, expected);
@@ -287,13 +288,13 @@ void ClassroomControllerTest::dialogChecks()
     QCOMPARE(dueText(QDateTime(QDate(2025, 3, 7), QTime(20, 0))),
              QStringLiteral("2025-03-07 20:00"));
 
-    const auto resources = libraryResources(fixtureObject(R"({"resourceLibrary":null,
+    const auto resources = libraryResources(fixtureDocument(R"({"resourceLibrary":null,
         "resources":[{"id":"r1","title":"真题"},{"name":"无编号"},{"id":"r3"}]})"));
     QCOMPARE(resources.size(), size_t(3));
     QCOMPARE(resources[0].name, QStringLiteral("真题"));
     QVERIFY(resources[1].id.isEmpty());
     QCOMPARE(resources[2].name, QStringLiteral("未命名资料"));
-    QVERIFY(libraryResources(fixtureObject(R"({"resourceLibrary":[],"resources":[{"id":"r1"}]})"))
+    QVERIFY(libraryResources(fixtureDocument(R"({"resourceLibrary":[],"resources":[{"id":"r1"}]})"))
                 .empty());
 }
 

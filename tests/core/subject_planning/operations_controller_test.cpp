@@ -17,13 +17,14 @@
 using namespace taliro;
 using namespace taliro::subject_planning;
 using taliro::testing::FakePlatformServer;
+using taliro::testing::fixtureDocument;
 using taliro::testing::fixtureObject;
 
 namespace {
 
 WorkspaceDocument documentOf(const char* text)
 {
-    return std::make_shared<const JsonObject>(fixtureObject(text));
+    return std::make_shared<const SectionedDocument>(fixtureObject(text));
 }
 
 const char* kLibrary = R"({
@@ -225,7 +226,7 @@ void OperationsControllerTest::categories()
 {
     QFETCH(QString, document);
     QFETCH(QStringList, categories);
-    QCOMPARE(resourceCategories(fixtureObject(document.toUtf8().constData())), categories);
+    QCOMPARE(resourceCategories(fixtureDocument(document.toUtf8().constData())), categories);
 }
 
 void OperationsControllerTest::cardsAndFilter()

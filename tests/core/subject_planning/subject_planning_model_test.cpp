@@ -31,7 +31,7 @@ namespace {
 SubjectPlanningSnapshot snapshotOf(const char* json)
 {
     return SubjectPlanningSnapshot::fromBootstrap(
-        std::make_shared<const JsonObject>(fixtureObject(json)));
+        std::make_shared<const SectionedDocument>(fixtureObject(json)));
 }
 
 }  // namespace
@@ -276,12 +276,12 @@ void SubjectPlanningModelTest::oddDocuments()
 
 void SubjectPlanningModelTest::snapshotPointsIntoTheDocument()
 {
-    const auto document = std::make_shared<const JsonObject>(fixtureObject(
+    const auto document = std::make_shared<const SectionedDocument>(fixtureObject(
         R"({"plans":[{"id":"p1","scheduleInfo":{"room":"A"}}],"users":[{"id":"u","canTeach":true}]})"));
     const auto snapshot = SubjectPlanningSnapshot::fromBootstrap(document);
     QCOMPARE(snapshot.document(), WorkspaceDocument(document));
-    QCOMPARE(snapshot.plans().front().raw, &document->at("plans").as_array().at(0).as_object());
-    QCOMPARE(snapshot.teachers().front(), &document->at("users").as_array().at(0).as_object());
+    QCOMPARE(snapshot.plans().front().raw, &field(*document, "plans").as_array().at(0).as_object());
+    QCOMPARE(snapshot.teachers().front(), &field(*document, "users").as_array().at(0).as_object());
 }
 
 QTEST_GUILESS_MAIN(SubjectPlanningModelTest)

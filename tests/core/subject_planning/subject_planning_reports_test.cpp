@@ -7,6 +7,7 @@
 
 using namespace taliro;
 using namespace taliro::subject_planning;
+using taliro::testing::fixtureDocument;
 using taliro::testing::fixtureObject;
 
 namespace {
@@ -27,14 +28,14 @@ QString metricCaption(const std::vector<ReportMetric>& metrics, const QString& l
     return QStringLiteral("<missing>");
 }
 
-JsonObject planWithOrders(const QString& ordersJson)
+SectionedDocument planWithOrders(const QString& ordersJson)
 {
     const QByteArray text
         = QStringLiteral(
               R"({"plans":[{"id":"p1","studentName":" 林晓 ","payment":{"orders":%1}}]})")
               .arg(ordersJson)
               .toUtf8();
-    return fixtureObject(text.constData());
+    return fixtureDocument(text.constData());
 }
 
 }  // namespace
@@ -222,7 +223,7 @@ void SubjectPlanningReportsTest::orderLines()
 
 void SubjectPlanningReportsTest::ordersNewestFirstStable()
 {
-    const JsonObject document = fixtureObject(R"({"plans":[
+    const SectionedDocument document = fixtureDocument(R"({"plans":[
         {"id":"a","studentName":"甲","payment":{"orders":[{"id":"a1","createdAt":"2024-03-01T08:00:00Z"},
                                                           {"id":"a2"},
                                                           {"id":"a3","createdAt":"2024-05-01T08:00:00Z"}]}},
@@ -244,7 +245,7 @@ void SubjectPlanningReportsTest::ordersNewestFirstStable()
 // number's text form takes part as any text does.
 void SubjectPlanningReportsTest::ordersSortAsTextCodeUnits()
 {
-    const JsonObject document = fixtureObject(R"({"plans":[{"id":"p","payment":{"orders":[
+    const SectionedDocument document = fixtureDocument(R"({"plans":[{"id":"p","payment":{"orders":[
         {"id":"emoji","createdAt":"\ud83d\ude00"},
         {"id":"fullwidth","createdAt":"\uff21"},
         {"id":"spaced","createdAt":"\u3000 2024-05-01 "},
@@ -263,7 +264,7 @@ void SubjectPlanningReportsTest::ordersSortAsTextCodeUnits()
 
 void SubjectPlanningReportsTest::handoffsLaterWinAndBlankPlanIdsMatch()
 {
-    const JsonObject document = fixtureObject(R"({
+    const SectionedDocument document = fixtureDocument(R"({
         "plans":[{"id":"p1","studentName":"甲","payment":{"orders":[{"id":"o1","createdAt":"2"}]}},
                  {"studentName":"乙","payment":{"orders":[{"id":"o2","createdAt":"1"}]}},
                  {"id":"p3","payment":{"orders":[{"id":"o3","createdAt":"0"}]}}],
@@ -317,7 +318,7 @@ void SubjectPlanningReportsTest::teacherRates()
     QFETCH(QString, valid);
     QFETCH(QString, rate);
     const QByteArray text = QStringLiteral(R"({"teacherReports":%1})").arg(reports).toUtf8();
-    const TeacherReport report = teacherReport(fixtureObject(text.constData()));
+    const TeacherReport report = teacherReport(fixtureDocument(text.constData()));
     QCOMPARE(metricValue(report.metrics, QStringLiteral("课次")), lessons);
     QCOMPARE(metricValue(report.metrics, QStringLiteral("有效课次")), valid);
     QCOMPARE(metricValue(report.metrics, QStringLiteral("有效率")), rate);
@@ -325,7 +326,7 @@ void SubjectPlanningReportsTest::teacherRates()
 
 void SubjectPlanningReportsTest::teacherLines()
 {
-    const TeacherReport report = teacherReport(fixtureObject(R"({"teacherReports":[
+    const TeacherReport report = teacherReport(fixtureDocument(R"({"teacherReports":[
         {"teacherName":"👩‍🏫 周老师","studentCount":3,"planningCount":1,"companionCount":2,"weekLabel":"第 20 周",
          "monthLabel":"五月","lessonCount":10,"validLessonCount":7,"serviceRate":70.6,"unsentFeedbackCount":2},
         {"weekLabel":"","lessonCount":0,"unsentFeedbackCount":0}]})"));
@@ -348,7 +349,7 @@ void SubjectPlanningReportsTest::teacherLines()
 
 void SubjectPlanningReportsTest::emptyDocument()
 {
-    const FinanceReport finance = financeReport(JsonObject{});
+    const FinanceReport finance = financeReport(SectionedDocument());
     QVERIFY(finance.orders.empty());
     QStringList values;
     for (const ReportMetric& metric : finance.metrics)
@@ -356,7 +357,7 @@ void SubjectPlanningReportsTest::emptyDocument()
     QCOMPARE(values,
              (QStringList{"0", "成交与续费", "¥0", "服务器明细合计", "0", "¥0", "0",
                           "请在交付与调度中核对凭证"}));
-    const TeacherReport teachers = teacherReport(fixtureObject(R"({"teacherReports":{"a":1}})"));
+    const TeacherReport teachers = teacherReport(fixtureDocument(R"({"teacherReports":{"a":1}})"));
     QVERIFY(teachers.teachers.empty());
     QCOMPARE(metricValue(teachers.metrics, QStringLiteral("教师")), QStringLiteral("0"));
 }

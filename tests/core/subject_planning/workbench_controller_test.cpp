@@ -45,7 +45,7 @@ QCoro::Task<void> recordRefresh(Recorder* recorder)
 
 WorkspaceDocument documentOf(const char* json)
 {
-    return std::make_shared<const JsonObject>(fixtureObject(json));
+    return std::make_shared<const SectionedDocument>(fixtureObject(json));
 }
 
 const char* const kDocument = R"({"plans":[
@@ -300,8 +300,8 @@ void WorkbenchControllerTest::bodiesInWireOrder()
 
 void WorkbenchControllerTest::paymentMethodsAndTexts()
 {
-    const JsonObject document = fixtureObject(R"({"paymentMethods":[{"id":"a","active":false},
-        {"id":"b","active":"false"},{},3,{"id":1,"imagePath":"/q.png","name":null}]})");
+    const SectionedDocument document(fixtureObject(R"({"paymentMethods":[{"id":"a","active":false},
+        {"id":"b","active":"false"},{},3,{"id":1,"imagePath":"/q.png","name":null}]})"));
     QCOMPARE(paymentMethods(document).size(), size_t(3));  // objects that are not empty
     const auto active = activePaymentMethods(document);
     QCOMPARE(active.size(), size_t(2));  // only the boolean false hides one

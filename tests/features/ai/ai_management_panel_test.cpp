@@ -56,7 +56,7 @@ struct PanelFixture
             list.push_back(jsonText(scope));
         gateway.admin()["scopes"] = std::move(list);
         service = std::make_shared<KestrovaAiService>(
-            std::make_shared<const JsonObject>(
+            std::make_shared<const SectionedDocument>(
                 JsonObject{{"kestrovaIntegration",
                             JsonObject{{"gatewayBaseUrl", fromQString(gateway.baseUrl())}}}}),
             QStringLiteral("http://127.0.0.1:1"), QString());
@@ -67,8 +67,8 @@ struct PanelFixture
             R"({"users":[{"id":"u1","name":"林晓","roleName":"企业负责人","positionId":"p1","positionName":"总经理"},)"
             R"({"id":"u2","name":"周敏","role":"admin"},{"id":"u3","name":"学员","role":"student"}],)"
             R"("departments":[{"id":"d1","name":"教学部"}]})");
-        panel = std::make_unique<AiManagementPanel>(service,
-                                                    std::make_shared<const JsonObject>(bootstrap));
+        panel = std::make_unique<AiManagementPanel>(
+            service, std::make_shared<const SectionedDocument>(bootstrap));
         panel->resize(1080, 720);
         panel->show();
         QTRY_VERIFY_WITH_TIMEOUT(!panel->controller()->loading(), 5000);
@@ -417,7 +417,7 @@ private Q_SLOTS:
                                        {"name", "员工" + std::to_string(i)},
                                        {"roleName", "讲师"}});
         f.panel = std::make_unique<AiManagementPanel>(
-            f.service, std::make_shared<const JsonObject>(JsonObject{{"users", users}}));
+            f.service, std::make_shared<const SectionedDocument>(JsonObject{{"users", users}}));
         f.panel->resize(1080, 720);
         f.panel->show();
         QTRY_VERIFY_WITH_TIMEOUT(!f.panel->controller()->loading(), 5000);

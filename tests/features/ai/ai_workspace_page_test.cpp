@@ -47,7 +47,7 @@ using taliro::testing::FakeKestrovaGateway;
 AiWorkspaceInputs inputsWith(AiServiceFactory factory)
 {
     AiWorkspaceInputs inputs;
-    inputs.document = std::make_shared<const JsonObject>();
+    inputs.document = std::make_shared<const SectionedDocument>();
     inputs.aiService = std::move(factory);
     return inputs;
 }
@@ -59,7 +59,7 @@ std::unique_ptr<AiWorkspacePage> pageAgainst(const FakeKestrovaGateway& gateway)
     auto page = std::make_unique<AiWorkspacePage>(nullptr);
     page->resize(1280, 800);
     page->setInputs(inputsWith([url](WorkspaceDocument) {
-        auto document = std::make_shared<const JsonObject>(
+        auto document = std::make_shared<const SectionedDocument>(
             JsonObject{{"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(url)}}}});
         return std::shared_ptr<AiService>(std::make_shared<KestrovaAiService>(
             document, QStringLiteral("http://127.0.0.1:1"), QString()));

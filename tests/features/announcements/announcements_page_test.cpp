@@ -59,7 +59,7 @@ document(const QString& role, const QString& announcements,
         = QStringLiteral(R"({"user":{"role":"%1"},"subjects":%2,"globalAnnouncements":%3})")
               .arg(role, subjects, announcements)
               .toUtf8();
-    return std::make_shared<const JsonObject>(fixtureObject(text.constData()));
+    return std::make_shared<const SectionedDocument>(fixtureObject(text.constData()));
 }
 
 const QString kThreePublished = QStringLiteral(R"([{"id":"a","status":"published","title":"甲"},

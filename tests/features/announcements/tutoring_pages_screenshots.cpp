@@ -29,8 +29,8 @@ int main(int argc, char** argv)
 
     const testing::DemoServer demo = testing::serveDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     ApiClient api(demo.simulator->baseUrl());
-    const auto document
-        = std::make_shared<const JsonObject>(testing::signInToDemo(api, demo.accounts.front()));
+    const auto document = std::make_shared<const SectionedDocument>(
+        testing::signInToDemo(api, demo.accounts.front()));
     const PageOperations ops = api.pageOperations();
     testing::RecordingToasts toasts{testing::RecordingToasts::Echo::Yes};
 

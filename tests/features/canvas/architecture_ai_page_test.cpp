@@ -67,7 +67,8 @@ struct PanelFixture
             client = service;
             return std::shared_ptr<AiService>(service);
         };
-        inputs.document = std::make_shared<const JsonObject>(tryParseJson(kDocument)->as_object());
+        inputs.document
+            = std::make_shared<const SectionedDocument>(tryParseJson(kDocument)->as_object());
         inputs.post = [this](QString path, JsonObject body) { return post(path, body); };
         inputs.refresh = []() -> QCoro::Task<void> { co_return; };
         page.setInputs(inputs);
@@ -161,7 +162,8 @@ private Q_SLOTS:
         f.page.aiController()->setPromptText(QStringLiteral("设计一家连锁门店"));
         // A refresh of the page builds nothing hidden.
         EnterpriseArchitectureCanvasInputs inputs;
-        inputs.document = std::make_shared<const JsonObject>(tryParseJson(kDocument)->as_object());
+        inputs.document
+            = std::make_shared<const SectionedDocument>(tryParseJson(kDocument)->as_object());
         inputs.refresh = []() -> QCoro::Task<void> { co_return; };
         f.page.setInputs(inputs);
         QVERIFY(!f.page.aiPanelBuilt());

@@ -131,7 +131,7 @@ struct SceneFixture
     {
         QObject::connect(&controller, &EnterpriseCanvasController::recordsReset, &scene,
                          &ArchitectureCanvasScene::rebuild);
-        controller.setDocument(std::make_shared<const JsonObject>(std::move(document)));
+        controller.setDocument(std::make_shared<const SectionedDocument>(std::move(document)));
     }
 };
 

@@ -280,7 +280,7 @@ void ArchitectureEditingPageTest::renameIdentities()
     child<QLineEdit>(dialog, "architecture-identity-admin")->setText(QStringLiteral("教务长"));
     child<QPushButton>(dialog, "architecture-identity-save")->click();
     QTRY_VERIFY(s.toasts.texts.contains(QStringLiteral("身份名称已保存并同步")));
-    const JsonObject& document = *s.page->controller()->document();
+    const SectionedDocument& document = *s.page->controller()->document();
     QCOMPARE(
         textOf(mapOf(field(mapOf(field(document, "tenantSettings")), "identityLabels")), "admin"),
         QStringLiteral("教务长"));

@@ -49,7 +49,7 @@ struct Fixture
     ArchitectureInspector inspector{&controller, &editor};
     Fixture()
     {
-        controller.setDocument(std::make_shared<const JsonObject>(parse(kDocument)));
+        controller.setDocument(std::make_shared<const SectionedDocument>(parse(kDocument)));
         controller.selectEdge(QStringLiteral("e2"));
         inspector.refresh();
     }
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(hints(), hintTexts);
         QPointer<QWidget> hint = scroll->widget();
 
-        f.controller.setDocument(std::make_shared<const JsonObject>(parse(kDocument)));
+        f.controller.setDocument(std::make_shared<const SectionedDocument>(parse(kDocument)));
         f.controller.selectNode(QStringLiteral("no-such-position"));
         taliro::testing::settle(&f.inspector);
         f.inspector.refresh();

@@ -29,7 +29,7 @@ WorkspaceDocument people(int users, const QList<int>& disabled, int repeatAt = -
             user["status"] = "disabled";
         list.emplace_back(std::move(user));
     }
-    return std::make_shared<const JsonObject>(JsonObject{{"users", std::move(list)}});
+    return std::make_shared<const SectionedDocument>(JsonObject{{"users", std::move(list)}});
 }
 
 QList<int> range(int from, int to, int step = 1)

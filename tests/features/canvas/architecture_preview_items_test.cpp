@@ -91,7 +91,7 @@ private slots:
         ArchitectureCanvasScene scene(&c, ArchitectureCanvasScene::Kind::canvas);
         QObject::connect(&c, &EnterpriseCanvasController::recordsReset, &scene,
                          &ArchitectureCanvasScene::rebuild);
-        c.setDocument(std::make_shared<const JsonObject>(parse(kDocument)));
+        c.setDocument(std::make_shared<const SectionedDocument>(parse(kDocument)));
         QCOMPARE(scene.cardCount(), 3);
         taliro::testing::drainPostedEvents();
 
@@ -165,7 +165,7 @@ private slots:
         ArchitectureCanvasScene scene(&c, ArchitectureCanvasScene::Kind::canvas);
         QObject::connect(&c, &EnterpriseCanvasController::recordsReset, &scene,
                          &ArchitectureCanvasScene::rebuild);
-        c.setDocument(std::make_shared<const JsonObject>(parse(kDocument)));
+        c.setDocument(std::make_shared<const SectionedDocument>(parse(kDocument)));
         showPreview(c);
         const auto lineOf = [&](const QString& key) {
             for (const QString& line : scene.previewChannels()->describe()) {

@@ -38,7 +38,7 @@ public:
         JsonObject document = co_await api->get(QStringLiteral("/api/bootstrap"));
         ++refreshes;
         EnterpriseArchitectureCanvasInputs inputs;
-        inputs.document = std::make_shared<const JsonObject>(std::move(document));
+        inputs.document = std::make_shared<const SectionedDocument>(std::move(document));
         inputs.post = ops.post;
         inputs.put = ops.put;
         inputs.refresh = [this]() { return refresh(); };

@@ -54,7 +54,7 @@ const char* kDocument = R"({
 
 WorkspaceDocument documentOf(const char* json)
 {
-    return std::make_shared<const JsonObject>(tryParseJson(json)->as_object());
+    return std::make_shared<const SectionedDocument>(tryParseJson(json)->as_object());
 }
 
 struct PageFixture

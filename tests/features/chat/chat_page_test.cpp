@@ -385,7 +385,7 @@ void ChatPageTest::sidebarRowsFollowTheChat()
 
     // Put away (as the shell's stack does), a new document builds no rows; shown again, it does.
     page.hide();
-    f.document = std::make_shared<const JsonObject>(fixtureObject(R"({
+    f.document = std::make_shared<const SectionedDocument>(fixtureObject(R"({
       "serviceGroups":[{"id":"g2","name":"二班"},{"id":"g4","name":"四班"}],
       "contactUsers":[{"id":"u1","name":"我"},{"id":"u2","name":"李老师"}],
       "groupMessages":[{"id":"d","groupId":"g4","userId":"u2","text":"新群的消息","createdAt":"2024-05-02T09:00:00Z"}]})"));
@@ -1114,7 +1114,8 @@ void ChatPageTest::tilesRepaintOnlyWhatARefreshChanged()
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
     QString text = QString::fromUtf8(kSidebarDocument);
     text.replace(QStringLiteral("\"三班\""), QStringLiteral("\"三年级一班\""));
-    f.document = std::make_shared<const JsonObject>(fixtureObject(text.toUtf8().constData()));
+    f.document
+        = std::make_shared<const SectionedDocument>(fixtureObject(text.toUtf8().constData()));
     page.setInputs(f.inputs());
     QTRY_VERIFY(settled(chat));
     QCOMPARE(resets.count(), 0);
@@ -1131,7 +1132,7 @@ void ChatPageTest::tilesRepaintOnlyWhatARefreshChanged()
     QVERIFY(after != before);
 
     // Named as before again, it is painted as before.
-    f.document = std::make_shared<const JsonObject>(fixtureObject(kSidebarDocument));
+    f.document = std::make_shared<const SectionedDocument>(fixtureObject(kSidebarDocument));
     page.setInputs(f.inputs());
     QTRY_VERIFY(settled(chat));
     QCoreApplication::processEvents();

@@ -690,7 +690,7 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
     login["account"] = "admin";
     login["password"] = "taliro-demo-2026";
     const JsonObject session = waitForTask(api.post(QStringLiteral("/api/login"), login));
-    auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(
+    auto document = std::make_shared<const SectionedDocument>(normalizeWorkspaceBootstrap(
         JsonValue(waitForTask(api.get(QStringLiteral("/api/bootstrap"))))));
 
     testing::RecordingToasts toasts;
@@ -707,8 +707,9 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
     inputs.user = asMap(field(session, "user"));
     inputs.workspace = document;
     inputs.onOpenDelivery = [](QString) {};
-    inputs.onWorkspaceChanged
-        = [&](JsonObject next) { document = std::make_shared<const JsonObject>(std::move(next)); };
+    inputs.onWorkspaceChanged = [&](SectionedDocument next) {
+        document = std::make_shared<const SectionedDocument>(document->withSectionsOf(next));
+    };
     inputs.refetchWorkspace = refetchLikeTheRoot(&api, inputs.onWorkspaceChanged);
     page.setInputs(inputs);
     ChatController* chat = page.controller();

@@ -33,7 +33,7 @@ const char kWorkspace[]
 
 WorkspaceDocument documentOf(const JsonObject& object)
 {
-    return std::make_shared<const JsonObject>(object);
+    return std::make_shared<const SectionedDocument>(object);
 }
 
 const QStringList kButtons{"meeting-create-button",          "meeting-join-button",

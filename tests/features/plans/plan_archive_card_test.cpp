@@ -84,7 +84,7 @@ void PlanArchiveCardTest::init()
     JsonObject login{{"account", "admin"}, {"password", fromQString(password)}};
     testing::waitForTask(m_api->post(QStringLiteral("/api/login"), login));
     const JsonObject raw = testing::waitForTask(m_api->get(QStringLiteral("/api/bootstrap")));
-    m_document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+    m_document = std::make_shared<const SectionedDocument>(normalizeWorkspaceBootstrap(raw));
     m_picker = std::make_shared<ListPicker>();
     m_toasts.texts.clear();
     m_saved = 0;

@@ -34,7 +34,9 @@ using namespace taliro::plans;
 
 namespace {
 
-const JsonObject* planIn(const JsonObject& document, const QString& id)
+// Of a document the page holds or of the simulator's own.
+template<typename Document>
+const JsonObject* planIn(const Document& document, const QString& id)
 {
     if (const JsonArray* plans = arrayOrNull(field(document, "plans"))) {
         for (const JsonValue& entry : *plans) {
@@ -127,16 +129,17 @@ void PlansPageTest::signIn(const QString& account)
         }
     }
     const JsonObject raw = testing::waitForTask(m_api->get(QStringLiteral("/api/bootstrap")));
-    m_document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+    m_document = std::make_shared<const SectionedDocument>(normalizeWorkspaceBootstrap(raw));
 }
 
 void PlansPageTest::feed(WorkspaceDocument document)
 {
     m_document = std::move(document);
     const PageOperations ops = m_api->pageOperations();
-    m_page->setInputs(PlansInputs{m_document, ops.post, ops.put, [this](JsonObject next) {
+    m_page->setInputs(PlansInputs{m_document, ops.post, ops.put, [this](SectionedDocument next) {
                                       ++m_changes;
-                                      feed(std::make_shared<const JsonObject>(std::move(next)));
+                                      feed(std::make_shared<const SectionedDocument>(
+                                          m_document->withSectionsOf(next)));
                                   }});
 }
 
@@ -178,7 +181,7 @@ void PlansPageTest::listSearchAndSelection()
     QVERIFY(m_requests.isEmpty());
 
     // A document without plans: the list is empty and no editor is shown.
-    feed(std::make_shared<const JsonObject>());
+    feed(std::make_shared<const SectionedDocument>());
     QCOMPARE(m_page->model()->rowCount(), 0);
     QVERIFY(!m_page->editor());
     QVERIFY(m_page->emptyLabel()->isVisible());
@@ -213,7 +216,7 @@ void PlansPageTest::editorKeepsTypedTextWhenItsPlanReturns()
     QCOMPARE(editor->titleLabel()->text(), QStringLiteral("张子涵同学 的规划档案"));
     QCOMPARE(editor->metricsPanel()->values().at(1), QStringLiteral("18/60"));
     // A refresh brings the same plan with new metrics.
-    JsonObject next = *m_document;
+    JsonObject next = m_document->toObject();
     for (JsonValue& entry : next["plans"].as_array()) {
         JsonObject& plan = entry.as_object();
         if (textValue(field(plan, "id")) == QLatin1String("plan-3001")) {
@@ -221,7 +224,7 @@ void PlansPageTest::editorKeepsTypedTextWhenItsPlanReturns()
             plan["serviceMetrics"] = JsonObject{{"lessonCompleted", 19}, {"lessonTotal", 60}};
         }
     }
-    feed(std::make_shared<const JsonObject>(std::move(next)));
+    feed(std::make_shared<const SectionedDocument>(std::move(next)));
     QCOMPARE(m_page->editor(), editor);
     QCOMPARE(editor->nameField()->text(), QStringLiteral("张子涵同学"));
     QCOMPARE(editor->metricsPanel()->values(), (QStringList{"0%", "19/60", "0/0"}));
@@ -237,9 +240,9 @@ void PlansPageTest::saveGoesIntoTheDocumentHeldWhenTheReplyArrives()
     QCOMPARE(editor->saveButton()->text(), QStringLiteral("保存中"));
     QVERIFY(!editor->saveButton()->isEnabled());
     // A refresh lands while the save waits.
-    JsonObject refreshed = *m_document;
+    JsonObject refreshed = m_document->toObject();
     refreshed["marker"] = "refreshed";
-    feed(std::make_shared<const JsonObject>(std::move(refreshed)));
+    feed(std::make_shared<const SectionedDocument>(std::move(refreshed)));
     QTRY_COMPARE(m_changes, 1);
     QTRY_VERIFY(editor->saveButton()->isEnabled());
     QCOMPARE(m_requests, QStringList{"PUT /api/plans/plan-3001"});
@@ -266,9 +269,9 @@ void PlansPageTest::saveGoesIntoTheDocumentHeldWhenTheReplyArrives()
 void PlansPageTest::refusedSaveKeepsTheForm()
 {
     // A plan the server does not know: the save is refused with the server's own text.
-    JsonObject next = *m_document;
+    JsonObject next = m_document->toObject();
     next["plans"].as_array().push_back(JsonObject{{"id", "plan-ghost"}, {"studentName", "幽灵"}});
-    feed(std::make_shared<const JsonObject>(std::move(next)));
+    feed(std::make_shared<const SectionedDocument>(std::move(next)));
     m_page->controller()->select(QStringLiteral("plan-ghost"));
     PlanEditor* editor = m_page->editor();
     QCOMPARE(editor->planId(), QStringLiteral("plan-ghost"));
@@ -332,12 +335,12 @@ void PlansPageTest::formControls()
 
     // A stored subject that is none of the workspace's shows no selection.
     m_page->controller()->select(QStringLiteral("plan-3002"));
-    JsonObject next = *m_document;
+    JsonObject next = m_document->toObject();
     for (JsonValue& entry : next["plans"].as_array()) {
         if (textValue(field(entry.as_object(), "id")) == QLatin1String("plan-3004"))
             entry.as_object()["subjectId"] = "sub-retired";
     }
-    feed(std::make_shared<const JsonObject>(std::move(next)));
+    feed(std::make_shared<const SectionedDocument>(std::move(next)));
     m_page->controller()->select(QStringLiteral("plan-3004"));
     QCOMPARE(m_page->editor()->subjectBox()->currentIndex(), -1);
     QCOMPARE(m_page->editor()->controller()->draft().subjectId(), QStringLiteral("sub-retired"));

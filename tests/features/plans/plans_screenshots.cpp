@@ -53,11 +53,12 @@ int main(int argc, char** argv)
     PlansPage page(&toasts);
     std::function<void(WorkspaceDocument)> feed = [&](WorkspaceDocument document) {
         const PageOperations ops = api.pageOperations();
-        page.setInputs(PlansInputs{document, ops.post, ops.put, [&](JsonObject next) {
-                                       feed(std::make_shared<const JsonObject>(std::move(next)));
-                                   }});
+        page.setInputs(PlansInputs{
+            document, ops.post, ops.put, [&feed, document](SectionedDocument next) {
+                feed(std::make_shared<const SectionedDocument>(document->withSectionsOf(next)));
+            }});
     };
-    feed(std::make_shared<const JsonObject>(std::move(bootstrap)));
+    feed(std::make_shared<const SectionedDocument>(std::move(bootstrap)));
     page.resize(1280, 860);
     page.show();
     shots.save(&page, QStringLiteral("page_subject_planning_students"));

@@ -134,7 +134,7 @@ Session ClassroomPageTest::signIn(const QString& account)
         }
     }
     const JsonObject raw = testing::waitForTask(session.api->get(QStringLiteral("/api/bootstrap")));
-    session.document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+    session.document = std::make_shared<const SectionedDocument>(normalizeWorkspaceBootstrap(raw));
     return session;
 }
 
@@ -142,7 +142,7 @@ QCoro::Task<void> ClassroomPageTest::refresh(Session* session)
 {
     ++m_refreshes;
     const JsonObject raw = co_await session->api->get(QStringLiteral("/api/bootstrap"));
-    session->document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+    session->document = std::make_shared<const SectionedDocument>(normalizeWorkspaceBootstrap(raw));
     // The root hands every page the new document.
     if (m_page && m_session == session)
         m_page->setInputs(inputs(*session, m_page->meetingConsole()));
@@ -181,7 +181,7 @@ void ClassroomPageTest::consoleSurvivesTabsAndRefreshes()
     QPointer<QLineEdit> alive(console);
     // A refresh hands the same console again; and a document without plans.
     page.setInputs(inputs(admin, console));
-    auto empty = std::make_shared<const JsonObject>();
+    auto empty = std::make_shared<const SectionedDocument>();
     page.setInputs(SubjectPlanningClassroomInputs{empty, console, {}, {}, {}});
     QCOMPARE(page.controller()->tab(), 2);
     page.tabButton(0)->click();
@@ -216,13 +216,13 @@ void ClassroomPageTest::secondTabBuiltWhenShown()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QVERIFY(!page.surfaceBuilt());
     // A refresh that drops a plan, while the meeting tab shows.
-    JsonObject fewer = *admin.document;
+    JsonObject fewer = admin.document->toObject();
     JsonArray plans = field(fewer, "plans").as_array();
     QVERIFY(plans.size() > 1);
     plans.pop_back();
     fewer["plans"] = plans;
     page.setInputs(SubjectPlanningClassroomInputs{
-        std::make_shared<const JsonObject>(fewer), page.meetingConsole(), {}, {}, {}});
+        std::make_shared<const SectionedDocument>(fewer), page.meetingConsole(), {}, {}, {}});
     QVERIFY(!page.surfaceBuilt());
 
     if (how == QLatin1String("click")) {

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
             continue;
         ApiClient api(demo.simulator->baseUrl());
         const auto document
-            = std::make_shared<const JsonObject>(testing::signInToDemo(api, account));
+            = std::make_shared<const SectionedDocument>(testing::signInToDemo(api, account));
         ApiClient* client = &api;
         auto* console = new meetings::MeetingPage;
         console->setInputs(api.pageOperations(), document, {});

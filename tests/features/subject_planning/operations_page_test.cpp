@@ -136,14 +136,14 @@ Session OperationsPageTest::signIn(const QString& account)
         }
     }
     const JsonObject raw = testing::waitForTask(session.api->get(QStringLiteral("/api/bootstrap")));
-    session.document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+    session.document = std::make_shared<const SectionedDocument>(normalizeWorkspaceBootstrap(raw));
     return session;
 }
 
 QCoro::Task<void> OperationsPageTest::refresh(Session* session, SubjectPlanningOperationsView view)
 {
     const JsonObject raw = co_await session->api->get(QStringLiteral("/api/bootstrap"));
-    session->document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+    session->document = std::make_shared<const SectionedDocument>(normalizeWorkspaceBootstrap(raw));
     if (m_page)
         m_page->setInputs(inputs(*session, view));
 }
@@ -423,14 +423,15 @@ void OperationsPageTest::categoriesAndACategoryInUse()
 void OperationsPageTest::noSubjectsOpensNoPicker()
 {
     SubjectPlanningOperationsPage page(SubjectPlanningOperationsView::resources, &m_toasts);
-    page.setInputs(SubjectPlanningOperationsInputs{
-        std::make_shared<const JsonObject>(JsonObject{{"user", JsonObject{{"role", "database"}}}}),
-        SubjectPlanningOperationsView::resources,
-        {},
-        {},
-        {},
-        {},
-        m_files});
+    page.setInputs(
+        SubjectPlanningOperationsInputs{std::make_shared<const SectionedDocument>(
+                                            JsonObject{{"user", JsonObject{{"role", "database"}}}}),
+                                        SubjectPlanningOperationsView::resources,
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        m_files});
     page.show();
     QVERIFY(page.uploadButton()->isVisible());
     page.uploadButton()->click();
@@ -459,7 +460,7 @@ void OperationsPageTest::supervisionCountsAndCards()
                             "建议动作：续费沟通：英语 20 课时"));
     QVERIFY(page->emptyText().isEmpty());
 
-    page->setInputs(SubjectPlanningOperationsInputs{std::make_shared<const JsonObject>(),
+    page->setInputs(SubjectPlanningOperationsInputs{std::make_shared<const SectionedDocument>(),
                                                     SubjectPlanningOperationsView::supervision,
                                                     {},
                                                     {},

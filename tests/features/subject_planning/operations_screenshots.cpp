@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     const testing::DemoServer demo = testing::serveDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     testing::RecordingToasts toasts{testing::RecordingToasts::Echo::Yes};
     ApiClient api(demo.simulator->baseUrl());
-    const auto document = std::make_shared<const JsonObject>(
+    const auto document = std::make_shared<const SectionedDocument>(
         testing::signInToDemo(api, demo.account(QLatin1String("admin"))));
 
     for (const auto view :

@@ -57,8 +57,8 @@ struct Harness
 QCoro::Task<void> reload(Harness* harness)
 {
     const JsonObject raw = co_await harness->api->get(QStringLiteral("/api/bootstrap"));
-    harness->page->setInputs(
-        harness->inputs(std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw))));
+    harness->page->setInputs(harness->inputs(
+        std::make_shared<const SectionedDocument>(normalizeWorkspaceBootstrap(raw))));
 }
 
 SubjectPlanningWorkbenchInputs Harness::inputs(WorkspaceDocument document)

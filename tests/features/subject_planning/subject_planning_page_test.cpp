@@ -140,7 +140,7 @@ void SubjectPlanningPageTest::init()
     m_gate.held = false;
     m_gate.refreshes = 0;
     m_toasts.texts.clear();
-    m_document = std::make_shared<const JsonObject>(fixtureObject(kWorkspace));
+    m_document = std::make_shared<const SectionedDocument>(fixtureObject(kWorkspace));
     m_picker = std::make_shared<testing::FakeDateTimePicker>();
     ui::DateTimePicker::install(m_picker);
 }
@@ -176,7 +176,8 @@ QPushButton* SubjectPlanningPageTest::confirmButtonOf(QDialog* dialog) const
 void SubjectPlanningPageTest::viewsShowThePlan()
 {
     SubjectPlanningWorkbenchPage empty(SubjectPlanningView::workbench, &m_toasts);
-    empty.setInputs(inputs(SubjectPlanningView::workbench, std::make_shared<const JsonObject>()));
+    empty.setInputs(
+        inputs(SubjectPlanningView::workbench, std::make_shared<const SectionedDocument>()));
     QCOMPARE(empty.countsLabel()->text(), QStringLiteral("0 名学生 · 0 节待交付 · 0 笔待流转"));
 
     SubjectPlanningWorkbenchPage workbench(SubjectPlanningView::workbench, &m_toasts);
@@ -224,7 +225,7 @@ void SubjectPlanningPageTest::focusedPlanIsSelectedOnceAndRefreshKeepsSelection(
     page.planList()->setCurrentIndex(page.planModel()->index(0));
     QTest::keyClick(page.planList(), Qt::Key_Return);
     QCOMPARE(*page.controller()->selectedPlanId(), QStringLiteral("plan-3001"));
-    auto refreshed = std::make_shared<const JsonObject>(fixtureObject(kWorkspace));
+    auto refreshed = std::make_shared<const SectionedDocument>(fixtureObject(kWorkspace));
     page.setInputs(inputs(SubjectPlanningView::delivery, refreshed, QStringLiteral("plan-3002")));
     QCOMPARE(*page.controller()->selectedPlanId(), QStringLiteral("plan-3001"));
     QCOMPARE(page.lessonList()->lineModel()->rows().size(), size_t(2));
@@ -404,7 +405,7 @@ void SubjectPlanningPageTest::qrCookieGoesOnlyToThePlatform()
 
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::delivery, &m_toasts);
     page.setInputs(
-        inputs(SubjectPlanningView::delivery, std::make_shared<const JsonObject>(document)));
+        inputs(SubjectPlanningView::delivery, std::make_shared<const SectionedDocument>(document)));
     const auto labels = page.paymentQrLabels();
     QCOMPARE(labels.size(), size_t(8));
     QTRY_COMPARE(labels[0]->property("qrState").toString(), QStringLiteral("loaded"));
@@ -427,7 +428,7 @@ void SubjectPlanningPageTest::qrCookieGoesOnlyToThePlatform()
 
     // A refresh keeps the loaded pictures: nothing is fetched again.
     page.setInputs(
-        inputs(SubjectPlanningView::delivery, std::make_shared<const JsonObject>(document)));
+        inputs(SubjectPlanningView::delivery, std::make_shared<const SectionedDocument>(document)));
     QCOMPARE(page.paymentQrLabels()[0]->property("qrState").toString(), QStringLiteral("loaded"));
     QCOMPARE(m_server->count("GET", "/uploads/qr.png"), 1);
     QCOMPARE(other.requests().size(), 1);
@@ -444,7 +445,7 @@ void SubjectPlanningPageTest::planListPaintsOnlyVisibleRows()
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::progress, &m_toasts);
     page.resize(1000, 700);
     page.setInputs(
-        inputs(SubjectPlanningView::progress, std::make_shared<const JsonObject>(document)));
+        inputs(SubjectPlanningView::progress, std::make_shared<const SectionedDocument>(document)));
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     page.grab();
@@ -452,7 +453,7 @@ void SubjectPlanningPageTest::planListPaintsOnlyVisibleRows()
     QVERIFY2(first < 2000, qPrintable(QString::number(first)));
     // A refresh with the same number of plans asks again only for what is shown.
     page.setInputs(
-        inputs(SubjectPlanningView::progress, std::make_shared<const JsonObject>(document)));
+        inputs(SubjectPlanningView::progress, std::make_shared<const SectionedDocument>(document)));
     page.grab();
     QVERIFY(page.planModel()->dataCalls() - first < 2000);
     QCOMPARE(page.countsLabel()->text(), QStringLiteral("5000 名学生 · 0 节待交付 · 0 笔待流转"));

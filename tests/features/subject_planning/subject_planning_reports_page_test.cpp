@@ -17,7 +17,7 @@ namespace {
 
 WorkspaceDocument document(const char* text)
 {
-    return std::make_shared<const JsonObject>(fixtureObject(text));
+    return std::make_shared<const SectionedDocument>(fixtureObject(text));
 }
 
 WorkspaceDocument manyOrders(int count, const QString& firstStatus)
@@ -35,7 +35,7 @@ WorkspaceDocument manyOrders(int count, const QString& firstStatus)
     JsonObject plan{{"id", "p"}, {"studentName", "林晓"}, {"payment", std::move(payment)}};
     JsonArray plans;
     plans.push_back(std::move(plan));
-    return std::make_shared<const JsonObject>(JsonObject{{"plans", std::move(plans)}});
+    return std::make_shared<const SectionedDocument>(JsonObject{{"plans", std::move(plans)}});
 }
 
 }  // namespace

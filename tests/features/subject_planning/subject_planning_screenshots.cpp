@@ -48,7 +48,7 @@ int main(int argc, char** argv)
                                       {"merchantLabel", "图片地址指向其他主机"},
                                       {"imagePath", "@127.0.0.1:9/steal.png"}});
     }
-    const auto document = std::make_shared<const JsonObject>(std::move(normalized));
+    const auto document = std::make_shared<const SectionedDocument>(std::move(normalized));
 
     testing::RecordingToasts toasts{testing::RecordingToasts::Echo::Yes};
     const auto fetcher = std::make_shared<AuthenticatedFetcher>(&api);

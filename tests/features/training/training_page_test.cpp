@@ -20,6 +20,7 @@ using namespace taliro;
 using namespace taliro::training;
 using taliro::testing::FakePlatformServer;
 using taliro::testing::FakeResponse;
+using taliro::testing::fixtureDocument;
 using taliro::testing::fixtureObject;
 
 namespace {
@@ -37,7 +38,7 @@ WorkspaceDocument documentWithRole(const QString& role,
             {"id":".","userId":"u1"}]})")
                                 .arg(role, QString::fromUtf8(users))
                                 .toUtf8();
-    return std::make_shared<const JsonObject>(fixtureObject(text.constData()));
+    return std::make_shared<const SectionedDocument>(fixtureObject(text.constData()));
 }
 
 template<typename T>
@@ -185,7 +186,7 @@ void TrainingPageTest::cardsMatchStoredTextsAsTheyRead()
         "subjects":[{"id":"math","name":"数学"},{"id":"math","name":"重复的数学"}],"trainingRecords":%1})")
                                 .arg(records)
                                 .toUtf8();
-    const TrainingView view = trainingView(fixtureObject(text.constData()));
+    const TrainingView view = trainingView(fixtureDocument(text.constData()));
     QStringList shown;
     for (const TrainingCard& card : view.cards) {
         QStringList results;
@@ -349,7 +350,7 @@ void TrainingPageTest::editFollowsItsRecordAcrossRefreshes()
               .toUtf8();
     const PageOperations ops = m_api->pageOperations();
     m_page->setInputs(
-        TrainingInputs{std::make_shared<const JsonObject>(fixtureObject(text.constData())),
+        TrainingInputs{std::make_shared<const SectionedDocument>(fixtureObject(text.constData())),
                        ops.post, ops.put, [this]() -> QCoro::Task<void> {
                            ++m_refreshes;
                            co_return;

@@ -280,7 +280,7 @@ struct DemoPage
         login["account"] = "sunhaoran";
         login["password"] = "taliro-demo-2026";
         const JsonObject session = waitForTask(api->post(QStringLiteral("/api/login"), login));
-        document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(
+        document = std::make_shared<const SectionedDocument>(normalizeWorkspaceBootstrap(
             JsonValue(waitForTask(api->get(QStringLiteral("/api/bootstrap"))))));
         page = std::make_unique<chat::ChatWorkspacePage>(&toasts);
         page->resize(1500, 900);
@@ -292,8 +292,8 @@ struct DemoPage
         inputs.audioPlayer = [] { return std::make_unique<QtAudioClipPlayer>(); };
         inputs.user = asMap(field(session, "user"));
         inputs.workspace = document;
-        inputs.onWorkspaceChanged = [this](JsonObject next) {
-            document = std::make_shared<const JsonObject>(std::move(next));
+        inputs.onWorkspaceChanged = [this](SectionedDocument next) {
+            document = std::make_shared<const SectionedDocument>(document->withSectionsOf(next));
         };
         inputs.refetchWorkspace = refetchLikeTheRoot(api.get(), inputs.onWorkspaceChanged);
         page->setInputs(inputs);

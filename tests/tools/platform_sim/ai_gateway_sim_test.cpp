@@ -33,7 +33,7 @@ private Q_SLOTS:
         m_api = std::make_unique<ApiClient>(m_sim->baseUrl());
         JsonObject login{{"account", "admin"}, {"password", "taliro-demo-2026"}};
         waitForTask(m_api->post(QStringLiteral("/api/login"), login));
-        m_document = std::make_shared<const JsonObject>(
+        m_document = std::make_shared<const SectionedDocument>(
             waitForTask(m_api->get(QStringLiteral("/api/bootstrap"))));
     }
 

@@ -57,7 +57,7 @@ struct SimFixture
         api = std::make_unique<ApiClient>(sim->baseUrl());
         JsonObject login{{"account", "admin"}, {"password", "taliro-demo-2026"}};
         waitForTask(api->post(QStringLiteral("/api/login"), login));
-        document = std::make_shared<const JsonObject>(
+        document = std::make_shared<const SectionedDocument>(
             waitForTask(api->get(QStringLiteral("/api/bootstrap"))));
         service = std::make_shared<KestrovaAiService>(document, sim->baseUrl(), api->cookie());
         return true;

@@ -38,7 +38,7 @@ private Q_SLOTS:
         ApiClient api(sim.baseUrl());
         JsonObject login{{"account", "admin"}, {"password", "taliro-demo-2026"}};
         waitForTask(api.post(QStringLiteral("/api/login"), login));
-        auto document = std::make_shared<const JsonObject>(
+        auto document = std::make_shared<const SectionedDocument>(
             waitForTask(api.get(QStringLiteral("/api/bootstrap"))));
 
         ai::AiWorkspacePage page(nullptr);

@@ -7,8 +7,10 @@
 
 #include "fake_platform_server.h"
 #include "json_fixture.h"
+#include "screenshot_harness.h"
 #include "wait_for.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -430,6 +432,13 @@ void TrainingPageTest::startedTrainingIsScrolledIntoViewAndCurrent()
     // (Offscreen, the closed dialog gives the activation back to no window: the window's own
     // focus widget is what the keyboard gets once it is active again.)
     QCOMPARE(m_page->focusWidget(), list);
+    // With TALIRO_SCREENSHOT_DIR set: what the user sees then, the window active again.
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    QCOMPARE(QApplication::focusWidget(), list);
+    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::whenAsked();
+    if (shots.enabled())
+        QVERIFY(shots.save(m_page.get(), QStringLiteral("page_training_started")));
 }
 
 QTEST_MAIN(TrainingPageTest)

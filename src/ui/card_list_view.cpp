@@ -4,7 +4,7 @@
 
 namespace taliro::ui {
 
-CardListView::CardListView(QWidget* parent) : QListView(parent)
+CardListView::CardListView(QWidget* parent) : RowListView(parent)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -35,9 +35,10 @@ public:
     void openRow(const QModelIndex& index);
 
     // Where control `control` of the row at `index` lies, in viewport coordinates: the geometry
-    // function given (from the row's visual rectangle), else the whole row.
+    // function given (from the row's visual rectangle), else the whole row. A list whose controls
+    // sit where the row's own content puts them overrides controlRect().
     void setControlGeometry(std::function<QRect(const QRect& row, int control)> geometry);
-    QRect controlRect(const QModelIndex& index, int control) const;
+    virtual QRect controlRect(const QModelIndex& index, int control) const;
     // The control of the row a keyboard user is on (the one Return presses); 0 unless a list says.
     virtual int currentControl(const QModelIndex& index) const;
     // Presses control `control` of the row, as a click on it does: by default the row opens.

@@ -276,6 +276,20 @@ inline const AccessibleNode* findShowing(const std::vector<AccessibleNode>& node
     });
 }
 
+// The showing push button `name` of the list row whose name contains `row` (any row when
+// empty): a card's own painted control.
+inline const AccessibleNode* rowControl(const std::vector<AccessibleNode>& nodes,
+                                        const QString& row, const QString& name)
+{
+    return findAccessible(nodes, [&](const AccessibleNode& node) {
+        if (node.role != QAccessible::PushButton || node.name != name || !node.showing())
+            return false;
+        QAccessibleInterface* parent = node.iface->parent();
+        return parent && parent->role() == QAccessible::ListItem
+            && (row.isEmpty() || parent->text(QAccessible::Name).contains(row));
+    });
+}
+
 // Names of the showing nodes, for failure messages.
 inline QStringList showingNames(const std::vector<AccessibleNode>& nodes)
 {

@@ -10,9 +10,26 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace taliro::plans {
 
 namespace {
+
+// How many characters the change from `before` to `after` put in: what lies between their common
+// start and their common end.
+qsizetype insertedLength(const QString& before, const QString& after)
+{
+    qsizetype start = 0;
+    const qsizetype shorter = std::min(before.size(), after.size());
+    while (start < shorter && before[start] == after[start])
+        ++start;
+    qsizetype end = 0;
+    while (end < shorter - start
+           && before[before.size() - 1 - end] == after[after.size() - 1 - end])
+        ++end;
+    return after.size() - start - end;
+}
 
 // The first of `keys` that is present and not null, as text; `fallback` when there is none.
 QString firstPresent(const JsonObject& map, std::initializer_list<const char*> keys,
@@ -138,16 +155,33 @@ void PlanArchiveController::readTiles()
     Q_EMIT tilesChanged();
 }
 
+bool PlanArchiveController::nameFromPath()
+{
+    const QString name = pathFileName(cleanedArchivePath(m_path));
+    if (!m_name.trimmed().isEmpty() || !name.contains(u'.'))
+        return false;
+    m_name = name;
+    return true;
+}
+
+void PlanArchiveController::completePath()
+{
+    if (nameFromPath())
+        Q_EMIT fieldsChanged();
+}
+
 void PlanArchiveController::previewPath(const QString& text)
 {
+    // One key adds one character; a paste or a drop brings the whole path at once.
+    const bool typed = insertedLength(m_path, text) <= 1;
     m_path = text;
     const QString cleaned = cleanedArchivePath(text);
     if (cleaned.isEmpty()) {
         m_status = initialStatus();
     } else {
         const QString name = pathFileName(cleaned);
-        if (m_name.trimmed().isEmpty() && name.contains(u'.'))
-            m_name = name;
+        if (!typed)
+            nameFromPath();
         const QFileInfo info(cleaned);
         if (info.isFile()) {
             m_status = QStringLiteral("已识别：") + name + QStringLiteral(" · ")
@@ -229,6 +263,8 @@ QCoro::Task<void> PlanArchiveController::upload()
         const QString typed = cleanedArchivePath(m_path);
         if (!typed.isEmpty())
             list.append(typed);
+        // The typed path is complete now.
+        completePath();
     }
     if (list.isEmpty()) {
         Q_EMIT notice(QStringLiteral("请先选择文件"));

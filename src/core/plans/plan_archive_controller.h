@@ -76,8 +76,13 @@ public:
     // How far the file going up now is.
     UploadProgress* uploadProgress() const { return m_upload; }
 
-    // The user typed in the path field: the preview (name filled in, status).
+    // The user changed the path field: the status follows at once. The name is filled from the
+    // path when the change brought several characters at once (a paste, a drop); a path typed
+    // key by key fills it once it is complete (completePath()), not from a half-typed suffix.
     void previewPath(const QString& text);
+    // The path field was left: the path stands as typed, the empty name takes its file name.
+    // The upload does the same before it starts.
+    void completePath();
     void setName(const QString& text);
     void setSource(const QString& text);
     void setType(const QString& type);
@@ -98,6 +103,9 @@ Q_SIGNALS:
 
 private:
     void reset();
+    // The empty name field takes the file name of the typed path when it has a suffix; whether it
+    // changed.
+    bool nameFromPath();
     void readTiles();
     // The reply of the file at `path`: archived, it leaves the selection; its plan's tiles show.
     void archived(const QString& path, bool fromSelection, const JsonObject& reply);

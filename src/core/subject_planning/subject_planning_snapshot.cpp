@@ -279,18 +279,32 @@ std::vector<SubjectPaymentOrder> SubjectPlanningPlan::paymentOrders() const
     return orders;
 }
 
+const JsonObject* SubjectPlanningPlan::orderMap(const QString& id) const
+{
+    const auto found
+        = std::find_if(orderMaps.begin(), orderMaps.end(), [&id](const JsonObject* order) {
+              return SubjectPaymentOrder::idOf(*order) == id;
+          });
+    return found == orderMaps.end() ? nullptr : *found;
+}
+
+const JsonObject* SubjectPlanningPlan::lessonMap(const QString& id) const
+{
+    const auto found
+        = std::find_if(lessonMaps.begin(), lessonMaps.end(), [&id](const JsonObject* lesson) {
+              return SubjectLesson::idOf(*lesson) == id;
+          });
+    return found == lessonMaps.end() ? nullptr : *found;
+}
+
 bool SubjectPlanningPlan::hasOrder(const QString& id) const
 {
-    return std::any_of(orderMaps.begin(), orderMaps.end(), [&id](const JsonObject* order) {
-        return SubjectPaymentOrder::idOf(*order) == id;
-    });
+    return orderMap(id) != nullptr;
 }
 
 bool SubjectPlanningPlan::hasLesson(const QString& id) const
 {
-    return std::any_of(lessonMaps.begin(), lessonMaps.end(), [&id](const JsonObject* lesson) {
-        return SubjectLesson::idOf(*lesson) == id;
-    });
+    return lessonMap(id) != nullptr;
 }
 
 bool SubjectPlanningPlan::hasAssignment(const QString& id) const

@@ -83,6 +83,9 @@ struct SubjectPlanningPlan
     // the assignment `id`: what an action opened before a refresh checks before it writes.
     bool hasOrder(const QString& id) const;
     bool hasLesson(const QString& id) const;
+    // The first payment order or lesson with that id, or null.
+    const JsonObject* orderMap(const QString& id) const;
+    const JsonObject* lessonMap(const QString& id) const;
     bool hasAssignment(const QString& id) const;
 };
 

@@ -34,12 +34,35 @@ const JsonObject* TrainingController::record(const QString& id) const
     return found == m_view.records.end() ? nullptr : *found;
 }
 
+QSet<QString> TrainingController::recordIds() const
+{
+    QSet<QString> ids;
+    for (const JsonObject* record : m_view.records)
+        ids.insert(records::text(field(*record, "id")));
+    return ids;
+}
+
+void TrainingController::revealStarted(const QString& userId, const QSet<QString>& known)
+{
+    // The answer says nothing the page reads; the refreshed document holds the new record.
+    QString started;
+    for (const JsonObject* record : m_view.records) {
+        const QString id = records::text(field(*record, "id"));
+        if (!id.isEmpty() && !known.contains(id)
+            && records::text(field(*record, "userId")) == userId)
+            started = id;
+    }
+    if (!started.isEmpty())
+        Q_EMIT recordStarted(started);
+}
+
 QCoro::Task<void> TrainingController::create(QString userId, QString subjectId)
 {
-    const PageWriteRequest request{.path = QStringLiteral("/api/training-records"),
-                                   .body = createBody(userId, subjectId),
-                                   .success = QStringLiteral("培训记录已创建")};
-    co_await m_writer.write(request);
+    PageWriteRequest request{.path = QStringLiteral("/api/training-records"),
+                             .body = createBody(userId, subjectId),
+                             .success = QStringLiteral("培训记录已创建")};
+    request.onDone = [this, userId, known = recordIds()] { revealStarted(userId, known); };
+    co_await m_writer.write(std::move(request));
 }
 
 QCoro::Task<void> TrainingController::update(QString recordId,

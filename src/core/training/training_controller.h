@@ -8,6 +8,7 @@
 #include "core/training/training_records.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <utility>
 
@@ -29,7 +30,8 @@ public:
     // The stored record `id` of the current document; null when it is not (or no longer) there.
     const JsonObject* record(const QString& id) const;
 
-    // POST "/api/training-records" with the user and the subject ("" for none).
+    // POST "/api/training-records" with the user and the subject ("" for none). Once it and the
+    // refresh went through, recordStarted() names the new record of the refreshed document.
     QCoro::Task<void> create(QString userId, QString subjectId);
     // PUT the record's results; `values` are the six dialog values in order. A record gone from
     // the current document by then sends nothing and gives the notice "该记录已不存在".
@@ -39,10 +41,17 @@ public:
 Q_SIGNALS:
     void changed();
     void busyChanged(bool busy);
+    // The training create() started is record `id` of the current document: the record of its
+    // user that was not there when create() was called (the last one, when several came).
+    void recordStarted(const QString& id);
     // A success or failure text for the snack bar.
     void notice(const QString& text);
 
 private:
+    // The ids of the current document's records.
+    QSet<QString> recordIds() const;
+    void revealStarted(const QString& userId, const QSet<QString>& known);
+
     WorkspaceDocument m_document;
     TrainingView m_view;
     PageWriter m_writer;

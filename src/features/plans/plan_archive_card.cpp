@@ -331,6 +331,8 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
     column->addWidget(upload);
 
     connect(m_path, &QLineEdit::textEdited, m_controller, &PlanArchiveController::previewPath);
+    connect(m_path, &QLineEdit::editingFinished, m_controller,
+            &PlanArchiveController::completePath);
     connect(m_name, &QLineEdit::textEdited, m_controller, &PlanArchiveController::setName);
     connect(m_source, &QLineEdit::textEdited, m_controller, &PlanArchiveController::setSource);
     connect(m_type, &QComboBox::activated, this, [this](int index) {

@@ -1,7 +1,7 @@
 #include "features/subject_planning/classroom_lists.h"
 
 #include "features/subject_planning/plan_list_model.h"
-#include "ui/clicked_row.h"
+#include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 #include "ui/theme/theme.h"
 
@@ -111,14 +111,21 @@ QVariant ClassroomCardModel::data(const QModelIndex& index, int role) const
         parts += card.attachmentChips;
         if (!card.footer.isEmpty())
             parts << card.footer;
-        for (const CardButton& button : card.buttons)
-            parts << button.text;
+        // The buttons are controls of their own.
         return parts.join(QStringLiteral("，"));
+    }
+    case ui::RowControlsRole: {
+        QStringList names;
+        for (const CardButton& button : card.buttons)
+            names << button.text;
+        return names;
     }
     case FocusedButtonRole:
         return index.row() == m_focusedRow ? m_focusedButton : -1;
     case EnabledRole:
         return m_enabled;
+    case OpensRole:
+        return m_enabled && !card.buttons.empty();
     default:
         return {};
     }
@@ -276,6 +283,8 @@ ClassroomCardView::ClassroomCardView(QWidget* parent)
 {
     setUniformItemSizes(false);
     showModel(m_model, new ClassroomCardDelegate(this));
+    setOpenableRole(ClassroomCardModel::OpensRole);
+    connect(this, &ui::RowListView::rowOpened, this, &ClassroomCardView::press);
 }
 
 void ClassroomCardView::setCards(const std::vector<ClassroomCard>& cards)
@@ -306,51 +315,72 @@ QRect ClassroomCardView::buttonRectOf(int row, int button) const
     return button >= 0 && button < int(rects.size()) ? rects[size_t(button)] : QRect();
 }
 
-void ClassroomCardView::trigger(int row, int button)
+QRect ClassroomCardView::controlRect(const QModelIndex& index, int control) const
 {
-    if (!m_model->isEnabled() || row < 0 || row >= m_model->rowCount())
+    return index.isValid() && index.model() == m_model ? buttonRectOf(index.row(), control)
+                                                       : QRect();
+}
+
+int ClassroomCardView::currentControl(const QModelIndex& index) const
+{
+    return m_model->focusedRow() == index.row() ? m_model->focusedButton() : 0;
+}
+
+void ClassroomCardView::pressControl(const QModelIndex& index, int control)
+{
+    const ClassroomCard* card = m_model->rowAt(index.row());
+    if (!card || control < 0 || control >= int(card->buttons.size()))
         return;
-    const auto& buttons = m_model->cards()[size_t(row)].buttons;
-    if (button >= 0 && button < int(buttons.size()))
-        Q_EMIT actionTriggered(row, buttons[size_t(button)].action);
+    m_model->setFocusedButton(index.row(), control);
+    m_clickedButton = control;
+    openRow(index);
+    m_clickedButton.reset();
+}
+
+void ClassroomCardView::press(const QModelIndex& index)
+{
+    const ClassroomCard* card = m_model->rowAt(index.row());
+    const int button = m_clickedButton ? *m_clickedButton : currentControl(index);
+    if (card && button >= 0 && button < int(card->buttons.size()))
+        Q_EMIT actionTriggered(card->id, card->buttons[size_t(button)].action);
 }
 
 void ClassroomCardView::mouseReleaseEvent(QMouseEvent* event)
 {
-    QListView::mouseReleaseEvent(event);
-    const int row = ui::clickedRow(this, event);
-    if (row < 0)
-        return;
-    const auto& buttons = m_model->cards()[size_t(row)].buttons;
-    for (int i = 0; i < int(buttons.size()); ++i) {
-        if (buttonRectOf(row, i).contains(event->position().toPoint())) {
-            m_model->setFocusedButton(row, i);
-            trigger(row, i);
-            return;
+    // A click opens the card (RowListView); the button it hit decides what opening does, and a
+    // click beside the buttons does nothing.
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    int hit = -1;
+    if (const ClassroomCard* card = index.isValid() ? m_model->rowAt(index.row()) : nullptr) {
+        for (int i = 0; i < int(card->buttons.size()); ++i) {
+            if (buttonRectOf(index.row(), i).contains(at))
+                hit = i;
         }
+        if (hit >= 0 && event->button() == Qt::LeftButton)
+            m_model->setFocusedButton(index.row(), hit);
     }
+    m_clickedButton = hit;
+    ui::CardListView::mouseReleaseEvent(event);
+    m_clickedButton.reset();
 }
 
 void ClassroomCardView::keyPressEvent(QKeyEvent* event)
 {
-    const int key = event->key();
     const QModelIndex current = currentIndex();
-    if (current.isValid()) {
-        const int count = int(m_model->cards()[size_t(current.row())].buttons.size());
-        const int focused = m_model->focusedRow() == current.row() ? m_model->focusedButton() : 0;
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            trigger(current.row(), focused);
-            event->accept();
-            return;
-        }
-        if ((key == Qt::Key_Left || key == Qt::Key_Right) && count > 1) {
-            m_model->setFocusedButton(current.row(),
-                                      (focused + (key == Qt::Key_Right ? 1 : count - 1)) % count);
-            event->accept();
-            return;
-        }
+    const ClassroomCard* card = current.isValid() ? m_model->rowAt(current.row()) : nullptr;
+    const int key = event->key();
+    if (card && (key == Qt::Key_Left || key == Qt::Key_Right) && card->buttons.size() > 1) {
+        const int count = int(card->buttons.size());
+        const int focused = currentControl(current);
+        m_model->setFocusedButton(current.row(),
+                                  (focused + (key == Qt::Key_Right ? 1 : count - 1)) % count);
+        ui::announceRowControl(this, current, m_model->focusedButton());
+        event->accept();
+        return;
     }
-    QListView::keyPressEvent(event);
+    // Return/Enter/Space press the chosen button (RowListView opens the card).
+    ui::CardListView::keyPressEvent(event);
 }
 
 void ClassroomCardView::currentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -3,7 +3,8 @@
 // The painted cards of the classroom's assignment and feedback tabs: a title with a status chip,
 // grey lines, attachment chips, a footer under a divider and up to two action buttons. A refresh
 // updates the model in place. A click on an enabled button triggers it; from the keyboard the
-// current card's buttons are chosen with Left/Right and pressed with Return/Enter/Space.
+// current card's buttons are chosen with Left/Right and pressed with Return/Enter/Space;
+// assistive technology finds the buttons by their text under their card and presses them.
 
 #include "core/models/keyed_row_model.h"
 #include "core/subject_planning/classroom_rules.h"
@@ -12,6 +13,8 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStyledItemDelegate>
+
+#include <optional>
 
 namespace taliro::subject_planning {
 
@@ -42,7 +45,8 @@ class ClassroomCardModel : public KeyedRowModel<ClassroomCard>
 {
     Q_OBJECT
 public:
-    enum Role { FocusedButtonRole = Qt::UserRole + 1, EnabledRole };
+    // OpensRole: the card has buttons and they can be pressed now.
+    enum Role { FocusedButtonRole = Qt::UserRole + 1, EnabledRole, OpensRole };
     using KeyedRowModel<ClassroomCard>::KeyedRowModel;
 
     void setCards(const std::vector<ClassroomCard>& cards);
@@ -88,8 +92,14 @@ public:
     // Button `button` of card `row` in view coordinates.
     QRect buttonRectOf(int row, int button) const;
 
+    QRect controlRect(const QModelIndex& index, int control) const override;
+    int currentControl(const QModelIndex& index) const override;
+    // As a click on the button: it becomes the card's chosen one and is pressed.
+    void pressControl(const QModelIndex& index, int control) override;
+
 Q_SIGNALS:
-    void actionTriggered(int row, taliro::subject_planning::CardAction action);
+    // Button `action` of the card whose assignment or lesson is `cardId`.
+    void actionTriggered(const QString& cardId, taliro::subject_planning::CardAction action);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -99,8 +109,9 @@ protected:
     int rowsHeight() const override;
 
 private:
-    void trigger(int row, int button);
+    void press(const QModelIndex& index);
     ClassroomCardModel* m_model;
+    std::optional<int> m_clickedButton;  // set while a click is being delivered (-1: beside)
 };
 
 }  // namespace taliro::subject_planning

@@ -28,6 +28,9 @@ struct LineRow
     bool card = false;  // drawn as a card of its own
     QString key;  // the record's id (order, lesson, feedback); empty for stages
 
+    // Whether the action is a button (a chip only shows a state).
+    bool hasButton() const { return action != LineAction::none && action != LineAction::chip; }
+
     friend bool operator==(const LineRow&, const LineRow&) = default;
 };
 
@@ -35,7 +38,9 @@ class LineListModel : public KeyedRowModel<LineRow>
 {
     Q_OBJECT
 public:
-    enum Role { RowRole = Qt::UserRole + 1 };
+    // ButtonEnabledRole: the row has an action button that can be pressed now. The button is
+    // the row's one painted control (ui::RowControlsRole), named by its text.
+    enum Role { RowRole = Qt::UserRole + 1, ButtonEnabledRole };
     using KeyedRowModel<LineRow>::KeyedRowModel;
 
     // Replaces the rows in place, by key: rows that came, left, moved or changed are reported.

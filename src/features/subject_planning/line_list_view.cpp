@@ -1,9 +1,7 @@
 #include "features/subject_planning/line_list_view.h"
 
 #include "features/subject_planning/line_delegate.h"
-#include "ui/clicked_row.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace taliro::subject_planning {
@@ -13,6 +11,8 @@ LineListView::LineListView(QWidget* parent)
 {
     setMouseTracking(true);
     showModel(m_model, new LineDelegate(this));
+    setOpenableRole(LineListModel::ButtonEnabledRole);
+    connect(this, &ui::RowListView::rowOpened, this, &LineListView::press);
 }
 
 void LineListView::setRows(std::vector<LineRow> rows)
@@ -31,36 +31,32 @@ int LineListView::rowsHeight() const
 
 QRect LineListView::actionRectOf(int row) const
 {
-    if (row < 0 || row >= int(m_model->rows().size()))
-        return {};
-    return LineDelegate::actionRect(visualRect(m_model->index(row)), m_model->rows()[size_t(row)]);
+    const LineRow* shown = m_model->rowAt(row);
+    return shown ? LineDelegate::actionRect(visualRect(m_model->index(row)), *shown) : QRect();
+}
+
+QRect LineListView::controlRect(const QModelIndex& index, int) const
+{
+    return index.isValid() && index.model() == m_model ? actionRectOf(index.row()) : QRect();
+}
+
+void LineListView::press(const QModelIndex& index)
+{
+    // A click beside the button opens nothing.
+    if (m_clickOnButton && !*m_clickOnButton)
+        return;
+    if (const LineRow* row = m_model->rowAt(index.row()))
+        Q_EMIT actionTriggered(row->key);
 }
 
 void LineListView::mouseReleaseEvent(QMouseEvent* event)
 {
-    QListView::mouseReleaseEvent(event);
-    const int clicked = ui::clickedRow(this, event);
-    if (clicked < 0)
-        return;
-    const LineRow& row = m_model->rows()[size_t(clicked)];
-    const bool actionable
-        = row.action != LineAction::none && row.action != LineAction::chip && row.actionEnabled;
-    if (actionable && actionRectOf(clicked).contains(event->position().toPoint()))
-        Q_EMIT actionTriggered(clicked);
-}
-
-void LineListView::keyPressEvent(QKeyEvent* event)
-{
-    const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
-        && currentIndex().isValid()) {
-        const LineRow& row = m_model->rows()[size_t(currentIndex().row())];
-        if (row.action != LineAction::none && row.action != LineAction::chip && row.actionEnabled)
-            Q_EMIT actionTriggered(currentIndex().row());
-        event->accept();
-        return;
-    }
-    QListView::keyPressEvent(event);
+    // A click opens the row (RowListView); only one on the button triggers its action.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_clickOnButton
+        = index.isValid() && actionRectOf(index.row()).contains(event->position().toPoint());
+    ui::CardListView::mouseReleaseEvent(event);
+    m_clickOnButton.reset();
 }
 
 }  // namespace taliro::subject_planning

@@ -26,6 +26,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace taliro::subject_planning {
 
 namespace {
@@ -209,12 +211,12 @@ void SubjectPlanningClassroomPage::buildSurface()
     m_surface->addWidget(split);
 
     connect(m_assignmentList, &ClassroomCardView::actionTriggered, this,
-            [this](int row, CardAction action) {
-                openCardAction(ClassroomController::assignmentsTab, row, action);
+            [this](const QString& cardId, CardAction action) {
+                openCardAction(ClassroomController::assignmentsTab, cardId, action);
             });
     connect(m_lessonList, &ClassroomCardView::actionTriggered, this,
-            [this](int row, CardAction action) {
-                openCardAction(ClassroomController::feedbackTab, row, action);
+            [this](const QString& cardId, CardAction action) {
+                openCardAction(ClassroomController::feedbackTab, cardId, action);
             });
 }
 
@@ -363,17 +365,20 @@ void SubjectPlanningClassroomPage::openPublish()
     showDialog(dialog);
 }
 
-void SubjectPlanningClassroomPage::openCardAction(int tab, int row, CardAction action)
+void SubjectPlanningClassroomPage::openCardAction(int tab, const QString& cardId, CardAction action)
 {
     const SubjectPlanningPlan* plan = m_controller->shownPlan();
     if (!plan || m_controller->isBusy())
         return;
-    const auto& cards = tab == ClassroomController::feedbackTab ? m_controller->lessonCards()
-                                                                : m_controller->assignmentCards();
-    if (row < 0 || row >= int(cards.size()))
+    const ClassroomCard* card
+        = findByKey(tab == ClassroomController::feedbackTab ? m_controller->lessonCards()
+                                                            : m_controller->assignmentCards(),
+                    cardId);
+    if (!card
+        || std::none_of(card->buttons.begin(), card->buttons.end(),
+                        [action](const CardButton& button) { return button.action == action; }))
         return;
     const QString planId = plan->id;
-    const QString cardId = cards[size_t(row)].id;
     switch (action) {
     case CardAction::submit: {
         auto* dialog = new SubmissionDialog(m_picker, this);

@@ -74,9 +74,11 @@ public:
     QLabel* assignmentTitle() const { return surface(), m_assignmentTitle; }
     QLabel* feedbackTitle() const { return surface(), m_feedbackTitle; }
 
-    // What the buttons start.
+    // What the buttons start. A card is named by its assignment's or lesson's id and looked up
+    // when the action runs: a card gone by then, or one that no longer offers the action, opens
+    // nothing.
     void openPublish();
-    void openCardAction(int tab, int row, CardAction action);
+    void openCardAction(int tab, const QString& cardId, CardAction action);
 
 Q_SIGNALS:
     void dialogOpened(QDialog* dialog);

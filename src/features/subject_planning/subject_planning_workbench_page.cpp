@@ -765,15 +765,14 @@ void SubjectPlanningWorkbenchPage::openPaymentBatch()
     Q_EMIT dialogOpened(dialog);
 }
 
-void SubjectPlanningWorkbenchPage::openOrderAction(int orderRow)
+void SubjectPlanningWorkbenchPage::openOrderAction(const QString& orderId)
 {
     const SubjectPlanningPlan* plan = m_controller->selectedPlan();
-    if (!plan || m_controller->isBusy() || orderRow < 0 || orderRow >= int(plan->orderMaps.size()))
+    const JsonObject* map = plan ? plan->orderMap(orderId) : nullptr;
+    if (!map || m_controller->isBusy())
         return;
-    const SubjectPaymentOrder order
-        = SubjectPaymentOrder::fromJson(*plan->orderMaps[size_t(orderRow)]);
+    const SubjectPaymentOrder order = SubjectPaymentOrder::fromJson(*map);
     const QString planId = plan->id;
-    const QString orderId = order.id;
     const QString subjectName = order.subjectName;
     switch (orderAction(order.status)) {
     case OrderAction::confirmFinance: {
@@ -814,14 +813,14 @@ void SubjectPlanningWorkbenchPage::openOrderAction(int orderRow)
     }
 }
 
-void SubjectPlanningWorkbenchPage::openLessonSchedule(int lessonRow)
+void SubjectPlanningWorkbenchPage::openLessonSchedule(const QString& lessonId)
 {
     const SubjectPlanningPlan* plan = m_controller->selectedPlan();
-    if (!plan || m_controller->isBusy() || lessonRow < 0
-        || lessonRow >= int(plan->lessonMaps.size())
+    const JsonObject* map = plan ? plan->lessonMap(lessonId) : nullptr;
+    if (!map || m_controller->isBusy()
         || !m_controller->snapshot().isModuleEnabled(QStringLiteral("schedule")))
         return;
-    const SubjectLesson lesson = SubjectLesson::fromJson(*plan->lessonMaps[size_t(lessonRow)]);
+    const SubjectLesson lesson = SubjectLesson::fromJson(*map);
     const QString planId = plan->id;
     auto* dialog = new LessonScheduleDialog(
         lesson, m_controller->snapshot().teachers(), [this] { return m_now(); }, this);

@@ -91,10 +91,12 @@ public:
     QString lineValue(const QString& label) const;
     QStringList metricTexts() const;
 
-    // The actions of the delivery view (what its buttons start).
+    // The actions of the delivery view (what its buttons start). An order or a lesson is named by
+    // its id and looked up in the shown plan when the action runs; one the plan no longer holds
+    // opens nothing.
     void openPaymentBatch();
-    void openOrderAction(int orderRow);
-    void openLessonSchedule(int lessonRow);
+    void openOrderAction(const QString& orderId);
+    void openLessonSchedule(const QString& lessonId);
 
 Q_SIGNALS:
     void dialogOpened(QDialog* dialog);

@@ -10,6 +10,7 @@
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,6 +64,8 @@ TrainingWorkspacePage::TrainingWorkspacePage(ui::ToastHost* toast, QWidget* pare
             [this](const QModelIndex& index) { openEdit(index.row()); });
     connect(m_controller, &TrainingController::changed, this, [this] { render(true); });
     connect(m_controller, &TrainingController::busyChanged, this, [this] { render(false); });
+    connect(m_controller, &TrainingController::recordStarted, this,
+            &TrainingWorkspacePage::showRecord);
     connect(m_controller, &TrainingController::notice, this, [this](const QString& text) {
         if (m_toast)
             m_toast->showToast(text);
@@ -87,6 +90,20 @@ void TrainingWorkspacePage::render(bool newCards)
     else
         m_model->setEditable(editable);
     m_body->setCurrentIndex(m_model->rowCount() == 0 ? 1 : 0);
+}
+
+void TrainingWorkspacePage::showRecord(const QString& id)
+{
+    const int row = m_model->rowOf(id);
+    if (row < 0)
+        return;
+    const QModelIndex index = m_model->index(row);
+    m_list->setCurrentIndex(index);
+    m_list->scrollTo(index);
+    // The keyboard goes with it, unless the user has gone elsewhere meanwhile.
+    QWidget* focus = QApplication::focusWidget();
+    if (isVisible() && (!focus || focus == this || isAncestorOf(focus)))
+        m_list->setFocus(Qt::OtherFocusReason);
 }
 
 void TrainingWorkspacePage::openCreate()

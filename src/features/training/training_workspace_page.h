@@ -45,6 +45,8 @@ public:
 
     void openCreate();
     void openEdit(int row);
+    // Scrolls the card of record `id` into view and makes it current (a training just started).
+    void showRecord(const QString& id);
 
 Q_SIGNALS:
     void dialogOpened(QDialog* dialog);

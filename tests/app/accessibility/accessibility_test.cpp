@@ -169,19 +169,6 @@ QStringList menuItemNames(const std::vector<AccessibleNode>& nodes)
     return names;
 }
 
-// The showing push button `name` of the row whose name contains `row` (any row when empty).
-const AccessibleNode* rowControl(const std::vector<AccessibleNode>& nodes, const QString& row,
-                                 const QString& name)
-{
-    return findAccessible(nodes, [&](const AccessibleNode& node) {
-        if (node.role != QAccessible::PushButton || node.name != name || !node.showing())
-            return false;
-        QAccessibleInterface* parent = node.iface->parent();
-        return parent && parent->role() == QAccessible::ListItem
-            && (row.isEmpty() || parent->text(QAccessible::Name).contains(row));
-    });
-}
-
 // The writes the client sent since `from`.
 QStringList requestsSince(const RecordingSimulator& simulator, qsizetype from)
 {
@@ -361,7 +348,8 @@ void AccessibilityTest::pageTree_data()
     QTest::newRow("workbench") << "subject_planning.workbench"
                                << "" << QStringList{"学生列表"} << "";
     QTest::newRow("delivery") << "subject_planning.delivery"
-                              << "" << QStringList{"学生列表"} << "";
+                              << "" << QStringList{"学生列表", "收费订单", "确认到账", "调整排课"}
+                              << "";
     QTest::newRow("progress") << "subject_planning.progress"
                               << "" << QStringList{"学生列表"} << "";
     QTest::newRow("architecture canvas")
@@ -756,6 +744,16 @@ void AccessibilityTest::cardControlsArePressedByName_data()
                                    << "编辑资料"
                                    << ""
                                    << "编辑资料";
+    QTest::newRow("delivery finance") << "subject_planning.delivery"
+                                      << "物理"
+                                      << "确认到账"
+                                      << ""
+                                      << "确认款项已到账？";
+    QTest::newRow("delivery lesson") << "subject_planning.delivery"
+                                     << "数学 · 正课"
+                                     << "调整排课"
+                                     << ""
+                                     << "数学 · 正课";
     QTest::newRow("resource delete") << "subject_planning.resources"
                                      << "二次函数压轴题专题讲义"
                                      << "删除资料"

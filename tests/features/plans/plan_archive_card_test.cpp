@@ -57,6 +57,8 @@ private Q_SLOTS:
     void uploadsThroughTheSimulator();
     void eachFileShowsHowFarItIs();
     void typedPathPreviewAndEditableFields();
+    void nameComesFromTheWholePath_data();
+    void nameComesFromTheWholePath();
 
 private:
     JsonObject plan(const QString& id) const;
@@ -70,6 +72,7 @@ private:
     testing::RecordingToasts m_toasts;
     QTemporaryDir m_dir;
     int m_saved = 0;
+    QList<JsonObject> m_posted;  // the bodies the card posted
 };
 
 void PlanArchiveCardTest::init()
@@ -88,6 +91,7 @@ void PlanArchiveCardTest::init()
     m_picker = std::make_shared<ListPicker>();
     m_toasts.texts.clear();
     m_saved = 0;
+    m_posted.clear();
 }
 
 void PlanArchiveCardTest::cleanup()
@@ -118,13 +122,17 @@ void PlanArchiveCardTest::feed(PlanArchiveCard& card, JsonObject shown)
     ApiClient* api = m_api.get();
     QPointer<PlanArchiveCard> guard(&card);
     const QString subject = textValue(field(shown, "subjectId"));
-    card.setInputs(PlanArchiveInputs{
-        shown, subject, [api](QString path, JsonObject body) { return api->post(path, body); },
-        [this, guard](JsonObject reply) {
-            ++m_saved;
-            if (guard)
-                feed(*guard, reply);
-        }});
+    QList<JsonObject>* posted = &m_posted;
+    card.setInputs(PlanArchiveInputs{shown, subject,
+                                     [api, posted](QString path, JsonObject body) {
+                                         posted->append(body);
+                                         return api->post(path, body);
+                                     },
+                                     [this, guard](JsonObject reply) {
+                                         ++m_saved;
+                                         if (guard)
+                                             feed(*guard, reply);
+                                     }});
 }
 
 void PlanArchiveCardTest::uploadsThroughTheSimulator()
@@ -245,6 +253,60 @@ void PlanArchiveCardTest::typedPathPreviewAndEditableFields()
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(card.statusLabel());
     QVERIFY(read);
     QCOMPARE(read->text(QAccessible::Name), status);
+}
+
+void PlanArchiveCardTest::nameComesFromTheWholePath_data()
+{
+    // How the path gets into the field, and how the upload then starts: "leave" (typed key by
+    // key, then Tab out of the field and press the button), "press" (typed key by key, the
+    // button pressed through its action, the field never left) or "paste".
+    QTest::addColumn<QString>("how");
+    QTest::newRow("typed, field left") << "leave";
+    QTest::newRow("typed, upload pressed") << "press";
+    QTest::newRow("pasted") << "paste";
+}
+
+// A path typed key by key passes "paper-scan." on its way to "paper-scan.pdf": the name is taken
+// from the whole path once the field is left or the upload starts, never from a half-typed
+// suffix. A pasted path fills the name at once.
+void PlanArchiveCardTest::nameComesFromTheWholePath()
+{
+    QFETCH(QString, how);
+    const PickedAttachment scan = file(QStringLiteral("paper-scan.pdf"), "%PDF-1.4");
+    PlanArchiveCard card(&m_toasts, m_picker);
+    feed(card, plan(QStringLiteral("plan-3003")));
+    card.show();
+    card.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&card));
+    card.pathField()->setFocus();
+    QTRY_VERIFY(card.pathField()->hasFocus());
+
+    if (how == QLatin1String("paste")) {
+        QApplication::clipboard()->setText(scan.path);
+        QTest::keyClick(card.pathField(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(card.nameField()->text(), QStringLiteral("paper-scan.pdf"));
+    } else {
+        QTest::keyClicks(card.pathField(), scan.path);
+        QCOMPARE(card.pathField()->text(), scan.path);
+        // Nothing is taken from the path while it is being typed.
+        QCOMPARE(card.nameField()->text(), QString());
+        QCOMPARE(card.statusLabel()->text(),
+                 QStringLiteral("已识别：paper-scan.pdf · 8 B · application/pdf"));
+        if (how == QLatin1String("leave")) {
+            QTest::keyClick(card.pathField(), Qt::Key_Tab);
+            QVERIFY(!card.pathField()->hasFocus());
+            QCOMPARE(card.nameField()->text(), QStringLiteral("paper-scan.pdf"));
+        }
+    }
+    QAccessibleInterface* upload = QAccessible::queryAccessibleInterface(card.uploadButton());
+    QVERIFY(upload && upload->actionInterface());
+    upload->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(m_toasts.texts, QStringList{"资料已上传并归档到学生档案"});
+    QCOMPARE(m_posted.size(), 1);
+    QCOMPARE(textValue(field(m_posted[0], "name")), QStringLiteral("paper-scan.pdf"));
+    QCOMPARE(textValue(field(m_posted[0], "fileOriginalName")), QStringLiteral("paper-scan.pdf"));
+    QCOMPARE(card.tileView()->model()->index(0, 0).data().toString(),
+             QStringLiteral("paper-scan.pdf"));
 }
 
 // Over a slow link the card names the file going up now and how far it is; the next file

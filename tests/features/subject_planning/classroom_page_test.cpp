@@ -18,7 +18,9 @@
 #include "features/subject_planning/line_list_view.h"
 #include "core/json/lenient.h"
 #include <QLabel>
+#include "accessibility_walker.h"
 #include "demo_simulator.h"
+#include "ui/accessibility.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
 #include "wait_for.h"
@@ -81,6 +83,7 @@ private slots:
     void publishDialog();
     void actionsWaitWhileBusy();
     void studentSubmitsTeacherReviewsAndSendsFeedback();
+    void feedbackButtonsArePressedByName();
     // Last: it styles the whole application as the client does.
     void themedColumnFollowsItsScrollBar();
 
@@ -390,7 +393,8 @@ void ClassroomPageTest::studentSubmitsTeacherReviewsAndSendsFeedback()
         page.controller()->setTab(1);
         page.show();
         QSignalSpy opened(&page, &SubjectPlanningClassroomPage::dialogOpened);
-        page.openCardAction(1, 2, CardAction::submit);
+        page.openCardAction(1, page.assignmentList()->cardModel()->cards()[2].id,
+                            CardAction::submit);
         auto* dialog = qobject_cast<SubmissionDialog*>(opened.takeFirst().at(0).value<QDialog*>());
         QVERIFY(dialog);
         dialog->submitButton()->click();
@@ -413,7 +417,7 @@ void ClassroomPageTest::studentSubmitsTeacherReviewsAndSendsFeedback()
     page.show();
     QSignalSpy opened(&page, &SubjectPlanningClassroomPage::dialogOpened);
     QCOMPARE(page.assignmentList()->cardModel()->cards()[2].buttons.size(), size_t(1));
-    page.openCardAction(1, 2, CardAction::review);
+    page.openCardAction(1, page.assignmentList()->cardModel()->cards()[2].id, CardAction::review);
     auto* review = qobject_cast<ReviewDialog*>(opened.takeFirst().at(0).value<QDialog*>());
     QVERIFY(review);
     QCOMPARE(review->windowTitle(), QStringLiteral("批改物理受力分析专项"));
@@ -429,7 +433,7 @@ void ClassroomPageTest::studentSubmitsTeacherReviewsAndSendsFeedback()
     page.controller()->setTab(2);
     QCOMPARE(page.lessonList()->cardModel()->cards()[1].buttons[0].text,
              QStringLiteral("填写课后反馈"));
-    page.openCardAction(2, 1, CardAction::editFeedback);
+    page.openCardAction(2, page.lessonList()->cardModel()->cards()[1].id, CardAction::editFeedback);
     auto* feedback = qobject_cast<FeedbackDialog*>(opened.takeFirst().at(0).value<QDialog*>());
     QVERIFY(feedback);
     QCOMPARE(feedback->windowTitle(), QStringLiteral("填写课后反馈"));
@@ -462,6 +466,65 @@ void ClassroomPageTest::studentSubmitsTeacherReviewsAndSendsFeedback()
     for (const JsonObject* record : page.controller()->snapshot().lessonFeedbacks())
         records += textValue(field(*record, "lessonId")) == QLatin1String("lesson-2");
     QCOMPARE(records, 1);
+    m_page = nullptr;
+}
+
+// The buttons of the feedback cards are push buttons under their card, found by their text;
+// "Press" runs what a click on them runs, on the card it was pressed on even when a refresh moved
+// the card meanwhile.
+void ClassroomPageTest::feedbackButtonsArePressedByName()
+{
+    ui::installAccessibility();
+    Session admin = signIn(QStringLiteral("admin"));
+    m_session = &admin;
+    SubjectPlanningClassroomPage page(&m_toasts);
+    m_page = &page;
+    page.setInputs(inputs(admin, new QWidget));
+    page.resize(1200, 900);
+    page.show();
+    page.tabButton(2)->click();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QSignalSpy opened(&page, &SubjectPlanningClassroomPage::dialogOpened);
+
+    // The lesson without feedback: "填写课后反馈" opens the empty form.
+    auto nodes = testing::accessibleTree(&page);
+    const testing::AccessibleNode* write
+        = testing::rowControl(nodes, QString(), QStringLiteral("填写课后反馈"));
+    QVERIFY2(write, qPrintable(testing::showingNames(nodes).join(QStringLiteral(" | "))));
+    QVERIFY(testing::doAccessibleAction(*write, QAccessibleActionInterface::pressAction()));
+    QTRY_COMPARE(opened.count(), 1);
+    auto* form = qobject_cast<FeedbackDialog*>(opened.takeFirst().at(0).value<QDialog*>());
+    QVERIFY(form);
+    QCOMPARE(form->windowTitle(), QStringLiteral("填写课后反馈"));
+    form->reject();
+
+    // The English lesson's saved draft: its second button sends it. A lesson that comes before
+    // it arrives with a refresh before the press does.
+    nodes = testing::accessibleTree(&page);
+    const testing::AccessibleNode* send
+        = testing::rowControl(nodes, QStringLiteral("英语"), QStringLiteral("确认发送到服务群"));
+    QVERIFY2(send, qPrintable(testing::showingNames(nodes).join(QStringLiteral(" | "))));
+    QVERIFY(!send->iface->parent()->text(QAccessible::Name).contains(send->name));
+    QCOMPARE(send->iface->parent()->childCount(), 2);
+    QVERIFY(testing::doAccessibleAction(*send, QAccessibleActionInterface::pressAction()));
+    JsonObject moved = *admin.document;
+    for (JsonValue& plan : moved["plans"].as_array()) {
+        if (textValue(field(plan.as_object(), "id")) != QLatin1String("plan-3001"))
+            continue;
+        JsonArray& lessons = plan.as_object()["upcomingLessons"].as_array();
+        JsonObject earlier{{"id", "lesson-0"}, {"subjectName", "语文"}, {"courseType", "体验课"}};
+        lessons.insert(lessons.begin(), JsonValue(std::move(earlier)));
+    }
+    SubjectPlanningClassroomInputs refreshed = inputs(admin, page.meetingConsole());
+    refreshed.document = std::make_shared<const JsonObject>(std::move(moved));
+    page.setInputs(std::move(refreshed));
+    QCOMPARE(page.lessonList()->cardModel()->cards()[0].id, QStringLiteral("lesson-0"));
+    QTRY_COMPARE(m_toasts.texts, QStringList{"课后反馈已发送到服务群"});
+    QCOMPARE(opened.count(), 0);
+    const ClassroomCard* sent
+        = findByKey(page.lessonList()->cardModel()->cards(), QStringLiteral("lesson-3"));
+    QVERIFY(sent);
+    QCOMPARE(sent->chip, QStringLiteral("已发送"));
     m_page = nullptr;
 }
 
@@ -498,7 +561,7 @@ void ClassroomPageTest::actionsWaitWhileBusy()
     QVERIFY(!page.publishButton()->isEnabled());
     QVERIFY(!page.assignmentList()->cardModel()->isEnabled());
     // Neither the buttons nor a second write start anything; the switcher and the list stay usable.
-    page.openCardAction(1, 0, CardAction::review);
+    page.openCardAction(1, page.assignmentList()->cardModel()->cards()[0].id, CardAction::review);
     page.publishButton()->click();
     QCOMPARE(opened.count(), 0);
     testing::waitForTask(page.controller()->reviewAssignment(

@@ -80,7 +80,8 @@ int main(int argc, char** argv)
             shots.save(dialog, QStringLiteral("dialog_classroom_publish"));
             dialog->reject();
         }
-        page.openCardAction(1, 0, CardAction::review);
+        page.openCardAction(1, page.assignmentList()->cardModel()->cards()[0].id,
+                            CardAction::review);
         if (opened) {
             shots.save(opened, QStringLiteral("dialog_classroom_review"));
             opened->reject();
@@ -92,7 +93,8 @@ int main(int argc, char** argv)
         shots.save(submission, QStringLiteral("dialog_classroom_submit"));
         submission->reject();
         page.controller()->setTab(2);
-        page.openCardAction(2, 0, CardAction::editFeedback);
+        page.openCardAction(2, page.lessonList()->cardModel()->cards()[0].id,
+                            CardAction::editFeedback);
         if (opened) {
             shots.save(opened, QStringLiteral("dialog_classroom_feedback"));
             opened->reject();

@@ -139,14 +139,14 @@ void SubjectPlanningDemoTest::batchFinanceScheduleReschedule()
              QStringLiteral("¥5600 · 待财务确认 · 微信企业收款码"));
 
     // Finance confirms the money.
-    page.openOrderAction(0);
+    page.openOrderAction(page.orderList()->lineModel()->rows()[0].key);
     auto* confirm = opened.takeLast().at(0).value<QDialog*>();
     confirm->findChild<QPushButton*>(QStringLiteral("dialog-confirm"))->click();
     QTRY_COMPARE(toasts.texts.value(1), QStringLiteral("财务已确认，订单已转给大管家排课"));
     QCOMPARE(page.orderList()->lineModel()->rows()[0].actionText, QStringLiteral("安排正课"));
 
     // The dispatcher schedules the order.
-    page.openOrderAction(0);
+    page.openOrderAction(page.orderList()->lineModel()->rows()[0].key);
     auto* schedule = lastDialog<OrderScheduleDialog>(opened);
     QVERIFY(schedule);
     schedule->teacherBox()->setCurrentIndex(
@@ -160,7 +160,7 @@ void SubjectPlanningDemoTest::batchFinanceScheduleReschedule()
 
     // And moves the new lesson to another teacher and time.
     picker->answer = QDateTime(QDate(2026, 12, 27), QTime(9, 30));
-    page.openLessonSchedule(int(lessons.size()) - 1);
+    page.openLessonSchedule(lessons.back().key);
     auto* lesson = lastDialog<LessonScheduleDialog>(opened);
     QVERIFY(lesson);
     lesson->teacherBox()->setCurrentIndex(lesson->teacherBox()->findText(QStringLiteral("孙浩然")));

@@ -113,6 +113,8 @@ private slots:
     void refusedWriteShowsPrefixAndServerText();
     void oversizeProofSendsNothing();
     void lessonDialogKeepsTheUnofferedTeacher();
+    void deliveryButtonsArePressedByName_data();
+    void deliveryButtonsArePressedByName();
     void qrCookieGoesOnlyToThePlatform();
     void planListPaintsOnlyVisibleRows();
 
@@ -239,7 +241,7 @@ void SubjectPlanningPageTest::heldRefreshKeepsWritesDisabled()
     QSignalSpy opened(&page, &SubjectPlanningWorkbenchPage::dialogOpened);
     m_gate.held = true;
 
-    page.openOrderAction(0);
+    page.openOrderAction(QStringLiteral("o2"));
     QCOMPARE(opened.count(), 1);
     auto* dialog = opened.takeFirst().at(0).value<QDialog*>();
     QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("finance-confirm-text"))->text(),
@@ -251,7 +253,7 @@ void SubjectPlanningPageTest::heldRefreshKeepsWritesDisabled()
     QVERIFY(!page.batchButton()->isEnabled());
     for (const LineRow& row : page.orderList()->lineModel()->rows())
         QVERIFY(!row.actionEnabled);
-    page.openOrderAction(1);  // disabled while busy
+    page.openOrderAction(QStringLiteral("o3"));  // disabled while busy
     QCOMPARE(opened.count(), 0);
     QCOMPARE(m_server->requests().last().json(),
              fixtureObject(R"({"action":"finance","orderId":"o2"})"));
@@ -271,7 +273,7 @@ void SubjectPlanningPageTest::refusedWriteShowsPrefixAndServerText()
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::delivery, &m_toasts);
     page.setInputs(inputs(SubjectPlanningView::delivery, m_document, QStringLiteral("plan-3002")));
     QSignalSpy opened(&page, &SubjectPlanningWorkbenchPage::dialogOpened);
-    page.openOrderAction(1);
+    page.openOrderAction(QStringLiteral("o3"));
     auto* dialog = qobject_cast<OrderScheduleDialog*>(opened.takeFirst().at(0).value<QDialog*>());
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("安排化学正课"));
@@ -343,7 +345,7 @@ void SubjectPlanningPageTest::lessonDialogKeepsTheUnofferedTeacher()
         [] { return QDateTime(QDate(2025, 3, 6), QTime(14, 30)).toMSecsSinceEpoch() * 1000; });
     page.setInputs(inputs(SubjectPlanningView::delivery, m_document));
     QSignalSpy opened(&page, &SubjectPlanningWorkbenchPage::dialogOpened);
-    page.openLessonSchedule(0);
+    page.openLessonSchedule(QStringLiteral("L1"));
     auto* dialog = qobject_cast<LessonScheduleDialog*>(opened.takeFirst().at(0).value<QDialog*>());
     QVERIFY(dialog);
     QCOMPARE(dialog->teacherBox()->currentIndex(), -1);
@@ -365,13 +367,146 @@ void SubjectPlanningPageTest::lessonDialogKeepsTheUnofferedTeacher()
 
     // A lesson without a time opens empty; saving without picking one sends nothing.
     const int sent = int(m_server->requests().size());
-    page.openLessonSchedule(1);
+    page.openLessonSchedule(QStringLiteral("L2"));
     auto* second = qobject_cast<LessonScheduleDialog*>(opened.takeFirst().at(0).value<QDialog*>());
     QCOMPARE(second->timeField()->text(), QString());
     QCOMPARE(second->teacherBox()->currentText(), QStringLiteral("孙浩然"));
     second->saveButton()->click();
     QTRY_COMPARE(m_toasts.texts.last(), QStringLiteral("请选择老师和上课时间"));
     QCOMPARE(int(m_server->requests().size()), sent);
+}
+
+void SubjectPlanningPageTest::deliveryButtonsArePressedByName_data()
+{
+    // The plan shown, the list, a text of the row's name, its button, and what the button opens
+    // (the dialog's title, and the finance dialog's text).
+    QTest::addColumn<QString>("planId");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("opens");
+    QTest::newRow("finance confirmation") << "plan-3002"
+                                          << "workbench-orders"
+                                          << "物理"
+                                          << "确认到账"
+                                          << "确认款项已到账？ / 李明轩 · 物理 · ¥9000.0";
+    QTest::newRow("order scheduling") << "plan-3002"
+                                      << "workbench-orders"
+                                      << "化学"
+                                      << "安排正课"
+                                      << "安排化学正课";
+    QTest::newRow("lesson rescheduling") << "plan-3001"
+                                         << "workbench-lessons"
+                                         << "王老师"
+                                         << "调整排课"
+                                         << "数学 · 课程";
+}
+
+// Each order row's and lesson card's button is a push button under its row, named by its text;
+// its "Press" opens what a click on it (or Return on the row) opens, for the record it was pressed on even when a
+// refresh put another record before it meanwhile, and nothing once the record is gone.
+void SubjectPlanningPageTest::deliveryButtonsArePressedByName()
+{
+    QFETCH(QString, planId);
+    QFETCH(QString, list);
+    QFETCH(QString, row);
+    QFETCH(QString, button);
+    QFETCH(QString, opens);
+    m_server->on("POST", "/api/payment-orders/plan-3002").replyJson(200, JsonObject{{"ok", true}});
+    const auto document = [](std::initializer_list<std::pair<const char*, const char*>> edits) {
+        QString text = QString::fromUtf8(kWorkspace);
+        for (const auto& [from, to] : edits)
+            text.replace(QString::fromUtf8(from), QString::fromUtf8(to));
+        return std::make_shared<const JsonObject>(fixtureObject(text.toUtf8().constData()));
+    };
+    // Another order and another lesson come before the ones pressed.
+    const WorkspaceDocument inserted
+        = document({{R"("orders":[{"id":"o2")",
+                     R"("orders":[{"id":"o0","subjectName":"生物","lessonCount":5,"amount":100,)"
+                     R"("status":"finance_pending"},{"id":"o2")"},
+                    {R"("upcomingLessons":[{"id":"L1")",
+                     R"("upcomingLessons":[{"id":"L0","subjectId":"math","subjectName":"英语",)"
+                     R"("teacherId":"t1","teacherName":"孙浩然"},{"id":"L1")"}});
+    // The records pressed are gone (others stand where they stood).
+    const WorkspaceDocument gone = document({{R"("id":"o2")", R"("id":"o2-new")"},
+                                             {R"("id":"o3")", R"("id":"o3-new")"},
+                                             {R"("id":"L1")", R"("id":"L1-new")"}});
+
+    ui::installAccessibility();
+    SubjectPlanningWorkbenchPage page(SubjectPlanningView::delivery, &m_toasts);
+    page.resize(1000, 900);
+    page.setInputs(inputs(SubjectPlanningView::delivery, m_document, planId));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto* view = page.findChild<LineListView*>(list);
+    QVERIFY(view);
+    QSignalSpy opened(&page, &SubjectPlanningWorkbenchPage::dialogOpened);
+    const bool confirms = opens.contains(QStringLiteral(" / "));
+    // What the one dialog opened shows; the finance dialog is confirmed, the others cancelled.
+    const auto takeDialog = [&](QString* shown) {
+        QCOMPARE(opened.count(), 1);
+        auto* dialog = opened.takeFirst().at(0).value<QDialog*>();
+        *shown = dialog->windowTitle();
+        if (auto* text = dialog->findChild<QLabel*>(QStringLiteral("finance-confirm-text")))
+            *shown += QStringLiteral(" / ") + text->text();
+        if (confirms) {
+            confirmButtonOf(dialog)->click();
+            QTRY_VERIFY(!page.controller()->isBusy());
+        } else {
+            dialog->reject();
+        }
+    };
+    const auto pressByName = [&] {
+        const auto nodes = testing::accessibleTree(&page);
+        const testing::AccessibleNode* found = testing::rowControl(nodes, row, button);
+        QVERIFY2(found, qPrintable(testing::showingNames(nodes).join(QStringLiteral(" | "))));
+        QVERIFY(found->state.focusable && found->enabled());
+        QAccessibleInterface* card = found->iface->parent();
+        // The row says what it shows; its button is a control of its own, inside it.
+        QVERIFY(!card->text(QAccessible::Name).contains(button));
+        QVERIFY(card->rect().contains(found->iface->rect()));
+        QVERIFY(testing::doAccessibleAction(*found, QAccessibleActionInterface::pressAction()));
+    };
+
+    // Pressed by name, with a refresh before the press arrives.
+    pressByName();
+    page.setInputs(inputs(SubjectPlanningView::delivery, inserted, planId));
+    QTRY_COMPARE(opened.count(), 1);
+    QString byName;
+    takeDialog(&byName);
+    QCOMPARE(byName, opens);
+
+    // The pointer on the same button opens the same.
+    int shown = -1;
+    for (int i = 0; i < view->lineModel()->rowCount(); ++i) {
+        if (view->lineModel()->index(i).data(Qt::AccessibleTextRole).toString().contains(row))
+            shown = i;
+    }
+    QVERIFY(shown > 0);  // the inserted record stands before it
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->actionRectOf(shown).center());
+    QString byPointer;
+    takeDialog(&byPointer);
+    QCOMPARE(byPointer, byName);
+    // So does Return on the row.
+    view->setFocus();
+    view->setCurrentIndex(view->lineModel()->index(shown));
+    QTest::keyClick(view, Qt::Key_Return);
+    QString byKey;
+    takeDialog(&byKey);
+    QCOMPARE(byKey, byName);
+    if (confirms) {
+        const auto written = m_server->requests();
+        QCOMPARE(written.size(), 3);
+        for (const auto& request : written)
+            QCOMPARE(request.json(), fixtureObject(R"({"action":"finance","orderId":"o2"})"));
+    }
+
+    // Pressed while a refresh takes the record away: nothing opens.
+    pressByName();
+    page.setInputs(inputs(SubjectPlanningView::delivery, gone, planId));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(opened.count(), 0);
 }
 
 void SubjectPlanningPageTest::qrCookieGoesOnlyToThePlatform()

@@ -5,6 +5,7 @@
 #include "core/api/api_client.h"
 #include "core/api/authenticated_fetcher.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
+#include "features/subject_planning/line_list_view.h"
 #include "features/subject_planning/order_schedule_dialog.h"
 #include "features/subject_planning/payment_batch_dialog.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
@@ -102,14 +103,14 @@ int main(int argc, char** argv)
             shots.save(batch, QStringLiteral("dialog_subject_planning_payment_batch"));
             batch->reject();
         }
-        page.openOrderAction(0);
+        page.openOrderAction(page.orderList()->lineModel()->rows()[0].key);
         if (auto* schedule = qobject_cast<OrderScheduleDialog*>(opened)) {
             schedule->teacherBox()->setCurrentIndex(2);
             schedule->timeField()->setText(QStringLiteral("2026-12-20T10:00"));
             shots.save(schedule, QStringLiteral("dialog_subject_planning_order_schedule"));
             schedule->reject();
         }
-        page.openLessonSchedule(1);
+        page.openLessonSchedule(page.lessonList()->lineModel()->rows()[1].key);
         if (opened) {
             shots.save(opened, QStringLiteral("dialog_subject_planning_lesson_schedule"));
             opened->reject();

@@ -7,8 +7,10 @@
 
 #include "fake_platform_server.h"
 #include "json_fixture.h"
+#include "screenshot_harness.h"
 #include "wait_for.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,9 +69,13 @@ private Q_SLOTS:
     void unusableIdSendsNothing();
     void editFollowsItsRecordAcrossRefreshes_data();
     void editFollowsItsRecordAcrossRefreshes();
+    void startedTrainingIsScrolledIntoViewAndCurrent();
 
 private:
     void setUpPage(const QString& role);
+    // The root's refresh: the page gets `document`.
+    QCoro::Task<void> refreshWith(WorkspaceDocument document);
+    TrainingInputs inputsWith(WorkspaceDocument shown, WorkspaceDocument refreshed);
 
     std::unique_ptr<FakePlatformServer> m_server;
     std::unique_ptr<ApiClient> m_api;
@@ -367,6 +373,73 @@ void TrainingPageTest::editFollowsItsRecordAcrossRefreshes()
         QCOMPARE(m_server->requests().size(), 1);
         QCOMPARE(m_server->requests()[0].path, path);
     }
+}
+
+QCoro::Task<void> TrainingPageTest::refreshWith(WorkspaceDocument document)
+{
+    ++m_refreshes;
+    if (m_page)
+        m_page->setInputs(inputsWith(document, document));
+    co_return;
+}
+
+TrainingInputs TrainingPageTest::inputsWith(WorkspaceDocument shown, WorkspaceDocument refreshed)
+{
+    const PageOperations ops = m_api->pageOperations();
+    return TrainingInputs{std::move(shown), ops.post, ops.put,
+                          [this, refreshed] { return refreshWith(refreshed); }};
+}
+
+// A training started from "开始培训" lands at the end of a long list: once the refresh brings
+// it, its card is scrolled into view, current and has the keyboard, found by its id even when
+// the same refresh brought another manager's new record after it.
+void TrainingPageTest::startedTrainingIsScrolledIntoViewAndCurrent()
+{
+    const auto document = [](const QStringList& extra) {
+        QStringList records;
+        for (int i = 0; i < 12; ++i)
+            records << QStringLiteral(R"({"id":"r%1","userId":"u2"})").arg(i);
+        records += extra;
+        const QByteArray text = QStringLiteral(R"({"user":{"role":"hr"},
+            "users":[{"id":"u1","name":"周敏"},{"id":"u2","name":"李想"},{"id":"u3","name":"王芳"}],
+            "trainingRecords":[%1]})")
+                                    .arg(records.join(QLatin1Char(',')))
+                                    .toUtf8();
+        return std::make_shared<const JsonObject>(fixtureObject(text.constData()));
+    };
+    m_page = std::make_unique<TrainingWorkspacePage>(&m_toasts);
+    m_page->resize(900, 600);
+    m_page->setInputs(inputsWith(
+        document({}),
+        document({R"({"id":"tr-new","userId":"u1"})", R"({"id":"tr-other","userId":"u3"})"})));
+    m_page->show();
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    ui::RowListView* list = m_page->list();
+    const QRect shown = list->viewport()->rect();
+    QVERIFY(!shown.intersects(list->visualRect(m_page->model()->index(11))));
+
+    m_page->createButton()->click();
+    auto* dialog = lastDialog<TrainingCreateDialog>(m_page.get());
+    QVERIFY(dialog);
+    QCOMPARE(dialog->userBox()->currentText(), QStringLiteral("周敏"));
+    dialog->findChild<QPushButton*>(QStringLiteral("training-create-submit"))->click();
+    QTRY_COMPARE(m_toasts.texts, QStringList{QStringLiteral("培训记录已创建")});
+    QCOMPARE(m_refreshes, 1);
+    const int row = m_page->model()->rowOf(QStringLiteral("tr-new"));
+    QCOMPARE(row, 12);
+    QCOMPARE(list->currentIndex().row(), row);
+    QVERIFY(shown.contains(list->visualRect(list->currentIndex())));
+    // (Offscreen, the closed dialog gives the activation back to no window: the window's own
+    // focus widget is what the keyboard gets once it is active again.)
+    QCOMPARE(m_page->focusWidget(), list);
+    // With TALIRO_SCREENSHOT_DIR set: what the user sees then, the window active again.
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    QCOMPARE(QApplication::focusWidget(), list);
+    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::whenAsked();
+    if (shots.enabled())
+        QVERIFY(shots.save(m_page.get(), QStringLiteral("page_training_started")));
 }
 
 QTEST_MAIN(TrainingPageTest)

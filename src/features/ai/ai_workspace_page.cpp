@@ -11,6 +11,7 @@
 #include "ui/glyph_icons.h"
 #include "ui/labels.h"
 #include "ui/layout/clear_layout.h"
+#include "ui/list_row_size.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
@@ -110,7 +111,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        return {kSidebarWidth - 24, 58};
+        return ui::listRowSize(58);
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override

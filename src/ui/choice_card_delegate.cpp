@@ -1,5 +1,6 @@
 #include "ui/choice_card_delegate.h"
 
+#include "ui/list_row_size.h"
 #include "ui/theme/theme.h"
 
 #include <QPainter>
@@ -48,9 +49,9 @@ void ChoiceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
-QSize ChoiceCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize ChoiceCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return QSize(option.rect.width(), kHeight);
+    return listRowSize(kHeight);
 }
 
 }  // namespace taliro::ui

@@ -11,6 +11,7 @@
 #include "ui/glyph_icons.h"
 #include "ui/labels.h"
 #include "ui/layout/clear_layout.h"
+#include "ui/list_row_size.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
@@ -34,6 +35,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -93,6 +95,13 @@ QLabel* sparkleMark(int size)
     return mark;
 }
 
+// A style sheet rule on a property follows the property once the widget is polished again.
+void repolish(QWidget* widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
 QProgressBar* spinner()
 {
     auto* bar = new QProgressBar();
@@ -110,7 +119,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        return {kSidebarWidth - 24, 58};
+        return ui::listRowSize(58);
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
@@ -177,6 +186,8 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
         "border-radius:8px; }"
         "#ai-composer { border:1px solid @assistant.composerOutline; border-radius:10px; "
         "padding:6px; background:@card; }"
+        "#ai-composer[readOnly=\"true\"] { background:@assistant.page; "
+        "color:@assistant.mutedText; }"
         "QLabel[chip=\"true\"] { background:@assistant.chip; border-radius:12px; padding:4px 10px; "
         "color:@assistant.bodyText; }"
         "#ai-stop-button { background:@assistant.ink; color:@card; border-radius:8px; padding:6px "
@@ -615,10 +626,22 @@ QWidget* AiWorkspacePage::buildChat()
     m_sendButton = new QPushButton(QStringLiteral("↑ 发送"));
     m_sendButton->setObjectName(QStringLiteral("ai-send-button"));
     ui::setButtonKind(m_sendButton, ui::ButtonKind::filled);
+    // With nothing to send it looks disabled but stays a Tab stop (pressed, it sends nothing),
+    // so the composer's next stop does not change as one types.
+    m_sendButton->setProperty("ready", false);
+    m_sendButton->setStyleSheet(
+        m_sendButton->styleSheet()
+        + ui::theme::sheet(QStringLiteral(
+            "QPushButton[ready=\"false\"] { background:@outline; color:@mutedText; "
+            "border:1px solid @outline; }"
+            "QPushButton[ready=\"false\"]:focus { border:2px solid @accentStrong; }")));
     connect(m_sendButton, &QPushButton::clicked, this, [this] { m_controller->send(); });
     inputRow->addWidget(m_sendButton, 0, Qt::AlignBottom);
     m_stopButton = new QPushButton(QStringLiteral("■ 停止"));
     m_stopButton->setObjectName(QStringLiteral("ai-stop-button"));
+    // A click on 发送 or 停止 leaves the keyboard in the composer; Tab reaches both.
+    for (QPushButton* button : {m_sendButton, m_stopButton})
+        button->setFocusPolicy(Qt::TabFocus);
     connect(m_stopButton, &QPushButton::clicked, this, [this] { m_controller->stop(); });
     inputRow->addWidget(m_stopButton, 0, Qt::AlignBottom);
     m_stopButton->hide();
@@ -833,17 +856,42 @@ void AiWorkspacePage::updateControls()
     m_attachButton->setText(c->uploading() ? QStringLiteral("…") : QString());
     m_attachButton->setToolButtonStyle(c->uploading() ? Qt::ToolButtonTextOnly
                                                       : Qt::ToolButtonIconOnly);
-    m_composer->setEnabled(!sending);
+    if (sending != m_showsSending) {
+        m_showsSending = sending;
+        keepFocusInComposer(sending);
+        // While the reply streams the composer takes no input but keeps the focus: a disabled
+        // one would hand it on to whatever comes next, and the follow-up typed after the reply
+        // would go there.
+        m_composer->setReadOnly(sending);
+        repolish(m_composer);
+    }
     m_sendButton->setVisible(!sending);
     m_stopButton->setVisible(sending);
-    m_sendButton->setEnabled(!m_composer->toPlainText().trimmed().isEmpty()
-                             || !c->pendingAttachments().empty());
+    const bool ready
+        = !m_composer->toPlainText().trimmed().isEmpty() || !c->pendingAttachments().empty();
+    if (m_sendButton->property("ready").toBool() != ready) {
+        m_sendButton->setProperty("ready", ready);
+        repolish(m_sendButton);
+    }
     for (int i = 0; m_pendingLayout && i < m_pendingLayout->count(); ++i) {
         if (QWidget* chip = m_pendingLayout->itemAt(i)->widget())
             chip->setEnabled(!sending);
     }
     for (auto& [id, bubble] : m_bubbles)
         bubble->setSending(sending);
+}
+
+// A send hides or disables the control it was pressed with (发送, 重试, a bubble's buttons) and
+// its end hides 停止; Qt would hand the focus on to the next Tab stop. The composer takes it
+// first, so the keyboard stays where the next message is typed.
+void AiWorkspacePage::keepFocusInComposer(bool sending)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == m_composer)
+        return;
+    const bool pressedHere = sending ? !focus || isAncestorOf(focus) : focus == m_stopButton;
+    if (pressedHere)
+        m_composer->setFocus(Qt::OtherFocusReason);
 }
 
 void AiWorkspacePage::updateAgentPanel()
@@ -1160,9 +1208,14 @@ void AiWorkspacePage::openEditDialog(const QString& messageId)
     ui::setButtonKind(send, ui::ButtonKind::filled);
     dialogButtons(layout, dialog, send);
     QPointer<AiAssistantController> controller(m_controller.get());
-    connect(send, &QPushButton::clicked, dialog, [dialog, input, controller, messageId] {
+    // The window gets the focus back in the composer: the edit button it was opened from is
+    // hidden while the message is sent again.
+    QPointer<QPlainTextEdit> composer(m_composer);
+    connect(send, &QPushButton::clicked, dialog, [dialog, input, controller, composer, messageId] {
         const QString text = input->toPlainText().trimmed();
         dialog->accept();
+        if (composer && !text.isEmpty())
+            composer->setFocus(Qt::OtherFocusReason);
         if (controller && !text.isEmpty())
             controller->editAndResend(messageId, text);
     });

@@ -81,6 +81,7 @@ private:
     void showBanner();
     void updateHeader();
     void updateControls();
+    void keepFocusInComposer(bool sending);
     void updateAgentPanel();
     void makeAgentCards(QStringList madeFrom);
     void updatePendingAttachments();
@@ -144,6 +145,7 @@ private:
     QPlainTextEdit* m_composer = nullptr;
     QPushButton* m_sendButton = nullptr;
     QPushButton* m_stopButton = nullptr;
+    bool m_showsSending = false;  // what the composer's controls show
     QLabel* m_auditNotice = nullptr;
     // Agent panel (made when the page is first wide enough for it)
     QWidget* m_divider = nullptr;

@@ -2,10 +2,10 @@
 
 #include "ui/accessibility.h"
 #include "ui/card_frame.h"
+#include "ui/list_row_size.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 
-#include <QAbstractItemView>
 #include <QPainter>
 
 namespace taliro::announcements {
@@ -83,12 +83,12 @@ QSize AnnouncementCardDelegate::sizeHint(const QStyleOptionViewItem& option,
 {
     const auto* model = qobject_cast<const AnnouncementListModel*>(index.model());
     const ManagementCard* card = model ? model->cardAt(index.row()) : nullptr;
-    // The list gives each row its full width; the card is as tall as its description's lines.
-    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-    const int rowWidth = view ? view->viewport()->width() : option.rect.width();
+    // The card is as tall as its description's lines at the row's width.
     const QFontMetrics plain(ui::theme::pixelFont(option.font, ui::theme::type::kSmall));
-    const int lines = card ? descriptionLines(card->description, plain, textWidth(rowWidth)) : 0;
-    return {1, (lines == 0 ? 76 : 78 + kLine * lines) + kGap};
+    const int lines = card
+        ? descriptionLines(card->description, plain, textWidth(ui::listRowWidth(option)))
+        : 0;
+    return ui::listRowSize((lines == 0 ? 76 : 78 + kLine * lines) + kGap);
 }
 
 void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

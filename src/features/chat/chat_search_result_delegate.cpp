@@ -2,6 +2,7 @@
 
 #include "features/chat/chat_avatar.h"
 #include "ui/accessibility.h"
+#include "ui/list_row_size.h"
 #include "ui/theme/theme.h"
 
 #include <QPainter>
@@ -16,10 +17,9 @@ const QColor kHover = ui::theme::color(ui::theme::kSubtleFill);
 
 }  // namespace
 
-QSize ChatSearchResultDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                         const QModelIndex&) const
+QSize ChatSearchResultDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return QSize(option.rect.width(), kRowHeight);
+    return ui::listRowSize(kRowHeight);
 }
 
 void ChatSearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -3,6 +3,7 @@
 #include "core/chat/chat_derived.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/list_row_size.h"
 #include "ui/shaped_line.h"
 #include "ui/theme/theme.h"
 
@@ -23,10 +24,9 @@ const QColor kRed = ui::theme::color(ui::theme::kUnreadBadge);
 
 }  // namespace
 
-QSize ConversationTileDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                         const QModelIndex&) const
+QSize ConversationTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return QSize(option.rect.width(), kRowHeight);
+    return ui::listRowSize(kRowHeight);
 }
 
 namespace {

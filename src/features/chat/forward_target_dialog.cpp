@@ -3,6 +3,7 @@
 #include "core/chat/chat_derived.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/list_row_size.h"
 #include "ui/row_list_view.h"
 #include "ui/wrapped_lines.h"
 #include "ui/theme/theme.h"
@@ -40,9 +41,9 @@ class TargetDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        return QSize(option.rect.width(), kRowHeight);
+        return ui::listRowSize(kRowHeight);
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option,

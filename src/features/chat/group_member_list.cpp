@@ -4,6 +4,7 @@
 #include "core/json/lenient.h"
 #include "ui/accessibility.h"
 #include "ui/cached_paint.h"
+#include "ui/list_row_size.h"
 #include "ui/shaped_line.h"
 #include "ui/theme/theme.h"
 
@@ -50,8 +51,8 @@ const PersonRowDelegate::Shaped& PersonRowDelegate::shaped(const PersonRow& row,
 
 QSize PersonRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    // The list gives each row its full width; the text is elided to fit.
-    return QSize(0, kRowHeight);
+    // The text is elided to fit the row.
+    return ui::listRowSize(kRowHeight);
 }
 
 void PersonRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,

@@ -1,6 +1,7 @@
 #include "features/enterprise/architecture_member_picker_delegate.h"
 
 #include "ui/accessibility.h"
+#include "ui/list_row_size.h"
 #include "ui/theme/theme.h"
 
 #include <QKeyEvent>
@@ -34,10 +35,10 @@ QRect ArchitectureMemberPickerDelegate::boxRect(const QRect& row)
                  kBoxSize);
 }
 
-QSize ArchitectureMemberPickerDelegate::sizeHint(const QStyleOptionViewItem& option,
+QSize ArchitectureMemberPickerDelegate::sizeHint(const QStyleOptionViewItem&,
                                                  const QModelIndex&) const
 {
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 300, kRowHeight);
+    return ui::listRowSize(kRowHeight);
 }
 
 void ArchitectureMemberPickerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

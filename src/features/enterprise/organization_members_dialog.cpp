@@ -2,6 +2,7 @@
 
 #include "core/enterprise_canvas/organization_member_rules.h"
 #include "ui/accessibility.h"
+#include "ui/list_row_size.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractListModel>
@@ -65,7 +66,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        return {600, 58};
+        return ui::listRowSize(58);
     }
     void paint(QPainter* p, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override

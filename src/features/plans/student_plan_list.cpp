@@ -2,6 +2,7 @@
 
 #include "core/json/lenient.h"
 #include "core/plans/plans_controller.h"
+#include "ui/list_row_size.h"
 #include "ui/theme/theme.h"
 
 #include <QPainter>
@@ -107,11 +108,9 @@ void StudentPlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
-QSize StudentPlanDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) const
+QSize StudentPlanDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    Q_UNUSED(index);
-    return {option.rect.width(), 72};
+    return ui::listRowSize(72);
 }
 
 }  // namespace taliro::plans

@@ -3,6 +3,7 @@
 #include "features/subject_planning/alert_list_model.h"
 #include "features/subject_planning/operations_card_metrics.h"
 #include "ui/accessibility.h"
+#include "ui/list_row_size.h"
 #include "ui/theme/theme.h"
 
 #include <QPainter>
@@ -13,9 +14,9 @@ namespace taliro::subject_planning {
 
 using namespace operations_cards;
 
-QSize AlertCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize AlertCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return QSize(option.rect.width(), kHeight);
+    return ui::listRowSize(kHeight);
 }
 
 void AlertCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -3,6 +3,7 @@
 #include "features/subject_planning/plan_list_model.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/list_row_size.h"
 #include "ui/theme/theme.h"
 
 #include <QKeyEvent>
@@ -269,13 +270,12 @@ void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->restore();
 }
 
-QSize ClassroomCardDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                      const QModelIndex& index) const
+QSize ClassroomCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ClassroomCardModel*>(index.model());
     if (!model || index.row() >= model->rowCount())
         return {};
-    return {option.rect.width(), cardHeight(model->cards()[size_t(index.row())])};
+    return ui::listRowSize(cardHeight(model->cards()[size_t(index.row())]));
 }
 
 ClassroomCardView::ClassroomCardView(QWidget* parent)

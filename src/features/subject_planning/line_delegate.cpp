@@ -3,6 +3,7 @@
 #include "features/subject_planning/line_list_model.h"
 #include "features/subject_planning/workbench_painting.h"
 #include "ui/glyph_icons.h"
+#include "ui/list_row_size.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
@@ -182,11 +183,11 @@ void LineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->restore();
 }
 
-QSize LineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize LineDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const auto* row
         = static_cast<const LineRow*>(index.data(LineListModel::RowRole).value<const void*>());
-    return QSize(option.rect.width(), row ? rowHeight(*row) : 48);
+    return ui::listRowSize(row ? rowHeight(*row) : 48);
 }
 
 }  // namespace taliro::subject_planning

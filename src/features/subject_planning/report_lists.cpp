@@ -3,6 +3,7 @@
 #include "ui/accessibility.h"
 #include "ui/card_frame.h"
 #include "ui/glyph_icons.h"
+#include "ui/list_row_size.h"
 #include "ui/theme/theme.h"
 
 #include <QPainter>
@@ -82,14 +83,12 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QSize ReportCardDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                   const QModelIndex& index) const
+QSize ReportCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ReportListModel*>(index.model());
     const ReportListRow* row = model ? model->rowAt(index.row()) : nullptr;
     const bool tall = row && (!row->detail.isEmpty() || row->progress);
-    Q_UNUSED(option);
-    return {1, (tall ? 96 : 74) + kGap};  // the list gives each row its full width
+    return ui::listRowSize((tall ? 96 : 74) + kGap);
 }
 
 void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -5,6 +5,7 @@
 #include "ui/accessibility.h"
 #include "ui/card_frame.h"
 #include "ui/glyph_icons.h"
+#include "ui/list_row_size.h"
 #include "ui/theme/theme.h"
 
 #include <QPainter>
@@ -23,11 +24,10 @@ QRect ResourceCardDelegate::buttonRect(const QRect& rect, int button)
                  kButtonSize);
 }
 
-QSize ResourceCardDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) const
+QSize ResourceCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const bool file = index.data(ResourceListModel::HasFileRole).toBool();
-    return QSize(option.rect.width(), 2 * kPadding + (file ? 3 : 2) * kLine + kGap);
+    return ui::listRowSize(2 * kPadding + (file ? 3 : 2) * kLine + kGap);
 }
 
 void ResourceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

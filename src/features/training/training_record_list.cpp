@@ -3,6 +3,7 @@
 #include "ui/accessibility.h"
 #include "ui/card_frame.h"
 #include "ui/glyph_icons.h"
+#include "ui/list_row_size.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 
@@ -101,9 +102,8 @@ QSize TrainingCardDelegate::sizeHint(const QStyleOptionViewItem& option,
     const int width = m_view ? m_view->viewport()->width() : option.rect.width();
     const int perLine = tilesPerLine(width);
     const int lines = (5 + perLine - 1) / perLine;
-    return {1,
-            kPadding + kHeaderHeight + lines * kTileHeight + (lines - 1) * kTileSpacing + kPadding
-                + kGap};
+    return ui::listRowSize(kPadding + kHeaderHeight + lines * kTileHeight
+                           + (lines - 1) * kTileSpacing + kPadding + kGap);
 }
 
 void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

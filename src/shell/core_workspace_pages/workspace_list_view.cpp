@@ -4,6 +4,7 @@
 #include "shell/core_workspace_pages/page_frame.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/list_row_size.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 
@@ -120,11 +121,7 @@ void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
 QSize WorkspaceRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    // The list stretches every row to its width. The width asked for here is only the least a
-    // card needs: the view measures one row for all (uniform sizes) and keeps that size, so a
-    // width taken from the view at that moment (before its scroll bar, or at a former window
-    // width) would outgrow the view and bring a sideways scroll bar with nothing to scroll.
-    return {kMinimumCardWidth, kCardHeight + kGap};
+    return ui::listRowSize(kCardHeight + kGap, kMinimumCardWidth);
 }
 
 WorkspaceListView::WorkspaceListView(QWidget* parent)

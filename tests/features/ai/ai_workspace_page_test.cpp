@@ -434,10 +434,12 @@ private Q_SLOTS:
                  QStringLiteral("agent-2"));
     }
 
+    // What a person can use while a reply streams. The composer takes no input but keeps the
+    // focus (read-only, not disabled).
     void controlsWhileSending_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("usable");
         QTest::newRow("new") << "ai-new-conversation" << false;
         QTest::newRow("pin") << "ai-pin-button" << false;
         QTest::newRow("archive") << "ai-archive-button" << false;
@@ -462,7 +464,68 @@ private Q_SLOTS:
         QVERIFY(!f.find("ai-send-button")->isVisible());
         QWidget* control = f.find(name);
         QVERIFY2(control, qPrintable(name));
-        QTEST(control->isEnabled(), "enabled");
+        const auto* text = qobject_cast<QPlainTextEdit*>(control);
+        QTEST(control->isEnabled() && !(text && text->isReadOnly()), "usable");
+    }
+
+    // Whatever starts or ends a reply, the keyboard is in the composer afterwards: 停止 and 重试
+    // pressed from the keyboard, and the edit dialog's 发送, each go away with the reply's start or
+    // end. While the reply streams the composer keeps the focus and takes no input.
+    void focusReturnsToTheComposer_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("停止") << "ai-stop-button";
+        QTest::newRow("重试") << "ai-retry-button";
+        QTest::newRow("编辑并重新发送") << "ai-edit-message-submit";
+    }
+    void focusReturnsToTheComposer()
+    {
+        QFETCH(QString, control);
+        PageFixture f;
+        QVERIFY(QTest::qWaitForWindowActive(f.page.get()));
+        auto* composer = f.find<QPlainTextEdit>("ai-composer");
+        AiAssistantController* c = f.page->controller();
+        if (control == "ai-stop-button") {
+            composer->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(composer, QStringLiteral("more"));
+            QTest::keyClick(composer, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), f.find("ai-send-button"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTRY_VERIFY(c->sending());
+            QCOMPARE(QApplication::focusWidget(), composer);
+            QTest::keyClicks(composer, QStringLiteral("typed while it streams"));
+            QVERIFY(composer->toPlainText().isEmpty());
+            QTest::keyClick(composer, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), f.find("ai-stop-button"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTRY_VERIFY(!c->sending());
+        } else if (control == "ai-retry-button") {
+            auto* retry = f.find("ai-retry-button");
+            QTRY_VERIFY(retry->isVisible());
+            retry->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(retry, Qt::Key_Space);
+            QTRY_VERIFY(c->sending());
+        } else {
+            QTest::mouseClick(f.find<QAbstractButton>("ai-edit-message-u1"), Qt::LeftButton);
+            QAbstractButton* submit = nullptr;
+            QTRY_VERIFY((submit = f.find<QAbstractButton>(control)) && submit->isVisible());
+            QTest::mouseClick(submit, Qt::LeftButton);
+            QTRY_VERIFY(c->sending());
+        }
+        if (c->sending()) {
+            QTRY_VERIFY(f.service->lastStream());
+            f.service->lastStream()->feed({AiStreamEventType::content, "好的", {}});
+            f.service->lastStream()->end();
+            QTRY_VERIFY(!c->sending());
+        }
+        drainPostedEvents();
+        // The page's window is active again once the dialog has gone, as a window manager does.
+        f.page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.page.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), composer);
+        QVERIFY(!composer->isReadOnly());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("next"));
+        QVERIFY(composer->toPlainText().endsWith(QStringLiteral("next")));
     }
 
     void streamedReplyOnScreen()

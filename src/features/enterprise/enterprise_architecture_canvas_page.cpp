@@ -198,6 +198,8 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     // of their widgets again).
     auto* tools = new QFrame(this);
     auto* inspector = new QFrame(this);
+    m_toolColumn = tools;
+    m_inspectorColumn = inspector;
     m_editing = new ArchitectureEditing(
         this, m_controller,
         [self](const QString& text) {
@@ -226,8 +228,9 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     bar->setObjectName(QStringLiteral("architectureTopBar"));
     barScroll->setWidget(bar);  // before it is built, likewise
     bar->setMinimumHeight(72);  // it fills the scroll area: 72 over a scroll bar, taller without
+    // Its least width follows its buttons (the identity names button comes and goes with the
+    // document): narrower than that, the band scrolls instead of squeezing them.
     buildTopBar(bar);
-    bar->setMinimumWidth(bar->minimumSizeHint().width());
     barScroll->setFixedHeight(72 + barScroll->horizontalScrollBar()->sizeHint().height());
     column->addWidget(barScroll);
 

@@ -131,6 +131,9 @@ private:
     bool m_inspectorQueued = false;
     // The tree view has been fitted to its rows once.
     bool m_treeFitted = false;
+    QWidget* m_topBar = nullptr;
+    QWidget* m_toolColumn = nullptr;
+    QWidget* m_inspectorColumn = nullptr;
     QWidget* m_canvasArea = nullptr;
     ArchitectureCanvasScene* m_canvasScene = nullptr;
     ArchitectureCanvasScene* m_treeScene = nullptr;

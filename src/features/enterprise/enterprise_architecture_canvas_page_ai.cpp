@@ -75,13 +75,18 @@ void EnterpriseArchitectureCanvasPage::setAiOpen(bool open)
     m_aiButton->setProperty("aiOpen", open);
     m_aiButton->style()->unpolish(m_aiButton);
     m_aiButton->style()->polish(m_aiButton);
-    // The panel takes the inspector's place while it is open.
-    if (QWidget* inspector = findChild<QWidget*>(QStringLiteral("architectureInspector")))
-        inspector->setVisible(!open);
-    if (open || m_aiPanel)
-        aiPanel()->setVisible(open);
+    // The panel takes the inspector's place while it is open. The column that goes is hidden
+    // before the other shows, so the page never holds both (and never asks for both widths).
+    QWidget* inspector = m_inspectorColumn;
+    QWidget* panel = open || m_aiPanel ? aiPanel() : nullptr;
+    QWidget* leaving = open ? inspector : panel;
+    QWidget* coming = open ? panel : inspector;
+    if (leaving)
+        leaving->hide();
+    if (coming)
+        coming->show();
     if (open)
-        m_aiPanel->promptField()->setFocus(Qt::OtherFocusReason);
+        m_aiPanel->focusPrompt();
     else
         m_aiButton->setFocus(Qt::OtherFocusReason);
 }

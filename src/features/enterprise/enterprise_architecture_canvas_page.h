@@ -122,7 +122,10 @@ private:
     void onTransformChanged();
     void updateCounter();
     void updateSpinner();
-    void buildAiArchitect(QWidget* bar, QHBoxLayout* row);
+    QPushButton* makeAiButton(QWidget* bar);
+    void buildAiArchitect(QHBoxLayout* row);
+    // Chains the page's controls for Tab in reading order; again whenever controls are made.
+    void orderTabStops();
     void setAiInputs(const EnterpriseArchitectureCanvasInputs& inputs);
 
     ui::ToastHost* m_toast;

@@ -25,7 +25,17 @@ QPushButton#architecture-ai-button[aiOpen="true"]:hover { background: @canvas.ac
 
 }  // namespace
 
-void EnterpriseArchitectureCanvasPage::buildAiArchitect(QWidget* bar, QHBoxLayout* row)
+QPushButton* EnterpriseArchitectureCanvasPage::makeAiButton(QWidget* bar)
+{
+    m_aiButton = new QPushButton(QStringLiteral("AI 架构师"), bar);
+    m_aiButton->setObjectName(QStringLiteral("architecture-ai-button"));
+    m_aiButton->setProperty("aiOpen", false);
+    m_aiButton->setStyleSheet(ui::theme::sheet(QString::fromLatin1(kAiButtonStyle)));
+    connect(m_aiButton, &QPushButton::clicked, this, [this] { setAiOpen(!m_aiOpen); });
+    return m_aiButton;
+}
+
+void EnterpriseArchitectureCanvasPage::buildAiArchitect(QHBoxLayout* row)
 {
     m_ai = new ArchitectureAiController(m_controller, this);
     QPointer<EnterpriseArchitectureCanvasPage> self(this);
@@ -38,16 +48,6 @@ void EnterpriseArchitectureCanvasPage::buildAiArchitect(QWidget* bar, QHBoxLayou
                 if (const auto bounds = canvas::recordsBounds(records))
                     focusSceneRect(*bounds);
             });
-
-    m_aiButton = new QPushButton(QStringLiteral("AI 架构师"), bar);
-    m_aiButton->setObjectName(QStringLiteral("architecture-ai-button"));
-    m_aiButton->setProperty("aiOpen", false);
-    m_aiButton->setStyleSheet(ui::theme::sheet(QString::fromLatin1(kAiButtonStyle)));
-    connect(m_aiButton, &QPushButton::clicked, this, [this] { setAiOpen(!m_aiOpen); });
-    if (auto* layout = qobject_cast<QHBoxLayout*>(bar->layout())) {
-        const int at = layout->indexOf(m_versionButton);
-        layout->insertWidget(at < 0 ? layout->count() : at, m_aiButton);
-    }
 
     // The panel, hidden until the architect is opened, is built then from the controller's state.
     m_columns = row;
@@ -62,6 +62,7 @@ ArchitectureAiPanel* EnterpriseArchitectureCanvasPage::aiPanel() const
         connect(m_aiPanel, &ArchitectureAiPanel::closeRequested, self,
                 [self] { self->setAiOpen(false); });
         m_columns->addWidget(m_aiPanel);
+        self->orderTabStops();
     }
     return m_aiPanel;
 }

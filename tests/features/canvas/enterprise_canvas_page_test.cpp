@@ -314,7 +314,7 @@ void EnterpriseCanvasPageTest::tabFollowsTheReadingOrder()
     // "已保存" is disabled, "身份名称" is not offered here.
     const QStringList stops = QStringList{"architecture-view-canvas",
                                           "architecture-ai-button",
-                                          "architecture-manage-members",
+                                          "architecture-member-management",
                                           "architecture-version-history",
                                           "architecture-clear-button",
                                           "architecture-create-headquarters",

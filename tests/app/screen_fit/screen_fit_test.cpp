@@ -378,6 +378,13 @@ void ScreenFitTest::listPagesHaveNoSidewaysScrollBar()
                          qPrintable(id + u' ' + area->objectName()));
             }
             QVERIFY2(lists > 0, qPrintable(id));
+            // Nor does the shell have to scroll the page: it fits the window.
+            auto* viewport = app->view()->shell()->findChild<QScrollArea*>(
+                QStringLiteral("shell-page-viewport"));
+            QVERIFY(viewport);
+            QVERIFY2(!viewport->horizontalScrollBar()->isVisible()
+                         && !viewport->verticalScrollBar()->isVisible(),
+                     qPrintable(id));
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,6 +52,55 @@ QLabel#shell-connection-text { font-size: @size.small; font-weight: @weight.semi
 QLabel#shell-user-name { font-size: @size.body; font-weight: @weight.bold; color: @text; }
 QFrame#shell-bottom-bar { background: @card; border: none; border-top: 1px solid @outline; }
 )";
+
+// Where the page stack sits: the shown page fills it, and where the window is smaller than the
+// page's least size the page keeps that size and scrolls here. So a page's least size never
+// reaches the window: nothing a page shows (a panel, a banner) can grow the window past its
+// screen; the page gives way instead. Only the shown page counts, not the hidden ones.
+class PageViewport : public QScrollArea
+{
+public:
+    PageViewport(QStackedWidget* stack, QWidget* parent) : QScrollArea(parent), m_stack(stack)
+    {
+        setObjectName(QStringLiteral("shell-page-viewport"));
+        setFrameShape(QFrame::NoFrame);
+        // A frame around the pages, not a stop of its own.
+        setFocusPolicy(Qt::NoFocus);
+        // The shell's page colour shows through.
+        viewport()->setAutoFillBackground(false);
+        setWidget(m_stack);
+        connect(m_stack, &QStackedWidget::currentChanged, this, &PageViewport::fit);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fit();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A page's least size changed (it showed a panel, say).
+        if (watched == m_stack && event->type() == QEvent::LayoutRequest)
+            fit();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        QSize size = viewport()->size();
+        if (const QWidget* page = m_stack->currentWidget()) {
+            const QSize least = page->minimumSize().expandedTo(page->minimumSizeHint());
+            size = size.expandedTo(least.boundedTo(page->maximumSize()));
+        }
+        if (m_stack->size() != size)
+            m_stack->resize(size);
+    }
+
+    QStackedWidget* m_stack;
+};
 
 QString destinationSuffix(const QString& id)
 {
@@ -95,7 +145,7 @@ WorkspaceShell::WorkspaceShell(QWidget* parent) : QWidget(parent)
     column->addWidget(m_appBar);
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("shell-page-stack"));
-    column->addWidget(m_stack, 1);
+    column->addWidget(new PageViewport(m_stack, this), 1);
     buildBottomBar();
     column->addWidget(m_bottomBar);
     outer->addLayout(column, 1);

@@ -2,7 +2,9 @@
 
 // The frame of the signed-in client: a navigation rail (900 logical pixels wide and more) or a
 // bottom bar, an app bar with the module's name, the connection state, a sync button and the
-// user's name, and one stack holding the page of every visible module.
+// user's name, and one stack holding the page of every visible module. The shown page fills the
+// stack; where it needs more room than the window has, it scrolls there instead of growing the
+// window.
 //
 // The pages belong to the root's page switch. The shell parents them into its stack while they
 // are visible entries and hands each one back to its earlier parent when it leaves the

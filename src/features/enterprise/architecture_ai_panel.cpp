@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -27,6 +28,7 @@ namespace {
 const char* kStyle = R"(
 #architectureAiPanel { background: @canvas.panel; border: none; border-left: 1px solid @canvas.divider; }
 #architectureAiPanel QLabel { color: @canvas.text; }
+#architectureAiScroll, #architectureAiBody { background: transparent; border: none; }
 #architectureAiPanel QLabel#architectureAiTitle { color: @canvas.title; font-size: @size.subtitle; font-weight: @weight.extraBold; }
 #architectureAiPanel QLabel#architectureAiFieldLabel { color: @canvas.mutedText; font-size: @size.caption; }
 #architectureAiPanel QToolButton#architecture-ai-close { color: @canvas.softText; background: transparent; border: none;
@@ -140,9 +142,9 @@ ArchitectureAiPanel::ArchitectureAiPanel(ArchitectureAiController* ai,
     setStyleSheet(ui::theme::sheet(QString::fromLatin1(kStyle)));
     setFixedWidth(kWidth);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 16, 18, 18);
-    column->setSpacing(12);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 16, 0, 0);
+    outer->setSpacing(8);
 
     // Header.
     auto* header = new QHBoxLayout();
@@ -164,10 +166,29 @@ ArchitectureAiPanel::ArchitectureAiPanel(ArchitectureAiController* ai,
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(m_close);
-    column->addLayout(header);
+    header->setContentsMargins(18, 0, 18, 0);
+    outer->addLayout(header);
+
+    // The rest scrolls below the header when the canvas is shorter than the panel's controls:
+    // the panel is as tall as the canvas beside it and never asks the page for more.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("architectureAiScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* body = new QWidget(scroll);
+    // Named before it enters the scroll area, where Qt styles it.
+    body->setObjectName(QStringLiteral("architectureAiBody"));
+    scroll->setWidget(body);
+    m_scroll = scroll;
+    outer->addWidget(scroll, 1);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(18, 4, 18, 18);
+    column->setSpacing(12);
 
     // Mode chips.
-    auto* modes = new QFrame(this);
+    auto* modes = new QFrame(body);
     modes->setObjectName(QStringLiteral("architectureAiModes"));
     auto* modeRow = new QHBoxLayout(modes);
     modeRow->setContentsMargins(0, 0, 0, 0);
@@ -195,9 +216,9 @@ ArchitectureAiPanel::ArchitectureAiPanel(ArchitectureAiController* ai,
     column->addWidget(modes);
 
     // Industry pack.
-    m_packLabel = new QLabel(QStringLiteral("行业能力模板"), this);
+    m_packLabel = new QLabel(QStringLiteral("行业能力模板"), body);
     m_packLabel->setObjectName(QStringLiteral("architectureAiFieldLabel"));
-    m_pack = new QComboBox(this);
+    m_pack = new QComboBox(body);
     m_pack->setObjectName(QStringLiteral("architecture-industry-pack"));
     ui::labelField(m_packLabel, m_pack);
     connect(m_pack, &QComboBox::activated, this, [this](int index) {
@@ -212,7 +233,7 @@ ArchitectureAiPanel::ArchitectureAiPanel(ArchitectureAiController* ai,
     quick->setSpacing(6);
     for (const QString& text : {QStringLiteral("从零设计企业架构"), QStringLiteral("诊断当前架构"),
                                 QStringLiteral("补齐缺失通道")}) {
-        auto* button = new QPushButton(text, this);
+        auto* button = new QPushButton(text, body);
         button->setObjectName(QStringLiteral("architecture-ai-quick"));
         quick->addWidget(button);
         m_quick.push_back(button);
@@ -224,17 +245,19 @@ ArchitectureAiPanel::ArchitectureAiPanel(ArchitectureAiController* ai,
     column->addLayout(quick);
 
     // Log.
-    m_log = new QPlainTextEdit(this);
+    m_log = new QPlainTextEdit(body);
     m_log->setObjectName(QStringLiteral("architecture-ai-log"));
     m_log->setReadOnly(true);
     m_log->setPlaceholderText(emptyLogHint());
     m_log->setAccessibleName(QStringLiteral("AI 记录"));
     m_log->setTabChangesFocus(true);
     m_log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A few lines at the least; below that the panel scrolls instead.
+    m_log->setMinimumHeight(kLogMinimumHeight);
     column->addWidget(m_log, 1);
 
     // Draft card.
-    m_draftCard = new QFrame(this);
+    m_draftCard = new QFrame(body);
     m_draftCard->setObjectName(QStringLiteral("architectureAiDraftCard"));
     auto* card = new QVBoxLayout(m_draftCard);
     card->setContentsMargins(14, 12, 14, 12);
@@ -267,7 +290,7 @@ ArchitectureAiPanel::ArchitectureAiPanel(ArchitectureAiController* ai,
     column->addWidget(m_draftCard);
 
     // Prompt and send.
-    m_prompt = new QPlainTextEdit(this);
+    m_prompt = new QPlainTextEdit(body);
     m_prompt->setObjectName(QStringLiteral("architecture-ai-prompt"));
     m_prompt->setPlaceholderText(kPromptHint);
     m_prompt->setAccessibleName(kPromptHint);
@@ -279,7 +302,7 @@ ArchitectureAiPanel::ArchitectureAiPanel(ArchitectureAiController* ai,
         fitPromptHeight();
     });
     column->addWidget(m_prompt);
-    m_send = new QPushButton(QStringLiteral("生成架构草案"), this);
+    m_send = new QPushButton(QStringLiteral("生成架构草案"), body);
     m_send->setObjectName(QStringLiteral("architecture-ai-send"));
     m_send->setIconSize(QSize(20, 20));
     connect(m_send, &QPushButton::clicked, this, [this] {
@@ -330,6 +353,16 @@ QAbstractButton* ArchitectureAiPanel::modeChip(const QString& mode) const
             return m_chips[static_cast<qsizetype>(i)];
     }
     return nullptr;
+}
+
+void ArchitectureAiPanel::focusPrompt()
+{
+    m_prompt->setFocus(Qt::OtherFocusReason);
+    // The panel was just shown: its layout, and so the prompt's place, comes with the event loop.
+    QTimer::singleShot(0, this, [this] {
+        if (m_prompt->hasFocus())
+            m_scroll->ensureWidgetVisible(m_prompt);
+    });
 }
 
 void ArchitectureAiPanel::updateMode()

@@ -2,8 +2,9 @@
 
 // The AI architect's panel in the canvas page's right column: header with close, the mode chips,
 // the industry pack (once the catalog is loaded), three quick requests, the log that only grows,
-// the draft card with "放弃" and "确认应用", the prompt field and the send button. It renders
-// ArchitectureAiController and forwards input to it.
+// the draft card with "放弃" and "确认应用", the prompt field and the send button. Below the
+// header it scrolls where the canvas is shorter than its controls, so it never asks the page for
+// more height. It renders ArchitectureAiController and forwards input to it.
 
 #include <QFrame>
 #include <QPointer>
@@ -13,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 class QToolButton;
 
@@ -28,6 +30,8 @@ class ArchitectureAiPanel : public QFrame
     Q_OBJECT
 public:
     static constexpr int kWidth = 410;
+    // The log's least height; a canvas shorter than the controls need scrolls the panel.
+    static constexpr int kLogMinimumHeight = 96;
     static const QString& emptyLogHint();
 
     ArchitectureAiPanel(ArchitectureAiController* ai, EnterpriseCanvasController* canvas,
@@ -46,6 +50,9 @@ public:
     QPlainTextEdit* promptField() const { return m_prompt; }
     QPushButton* sendButton() const { return m_send; }
 
+    // Puts the focus into the prompt field and scrolls it into view once the panel is laid out.
+    void focusPrompt();
+
 Q_SIGNALS:
     void closeRequested();
 
@@ -60,6 +67,7 @@ private:
 
     QPointer<ArchitectureAiController> m_ai;
     QPointer<EnterpriseCanvasController> m_canvas;
+    QScrollArea* m_scroll = nullptr;
     QToolButton* m_close = nullptr;
     QList<QAbstractButton*> m_chips;
     QLabel* m_packLabel = nullptr;

@@ -1,5 +1,7 @@
 #include "features/enterprise/architecture_connection_dialog.h"
 
+#include "features/enterprise/architecture_dialog_host.h"
+
 #include "core/enterprise_canvas/architecture_editor.h"
 #include "ui/accessibility.h"
 #include "ui/dialog_button_row.h"
@@ -111,6 +113,7 @@ ArchitectureConnectionDialog::ArchitectureConnectionDialog(
     m_completer = new QCompleter(m_suggestionModel, this);
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_query->setCompleter(m_completer);
+    styleSuggestionPopup(m_completer);
     layout->addWidget(queryLabel);
     layout->addWidget(m_query);
     connect(m_query, &QLineEdit::textEdited, this, &ArchitectureConnectionDialog::searchChannels);

@@ -9,6 +9,8 @@
 #include "ui/dialog_fit.h"
 #include "ui/theme/theme.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QFormLayout>
 #include <QLabel>
@@ -50,6 +52,17 @@ QDialog QToolButton:focus { border: 1px solid @canvas.accent; }
 QDialog QListView::item { padding: 4px 6px; }
 QDialog QFrame#dialogBox { background: @canvas.control; border: 1px solid @canvas.outline; border-radius: 10px; }
 )"));
+}
+
+void styleSuggestionPopup(QCompleter* completer)
+{
+    completer->popup()->setStyleSheet(ui::theme::sheet(QStringLiteral(R"(
+QAbstractItemView { color: @canvas.heading; background: @canvas.control; border: 1px solid @canvas.outline;
+  padding: 2px; font-size: @size.small; outline: none; }
+QAbstractItemView::item { padding: 5px 8px; }
+QAbstractItemView::item:hover { background: @canvas.hover; }
+QAbstractItemView::item:selected { color: @canvas.onHighlight; background: @canvas.highlight; }
+)")));
 }
 
 void whenDialogEnds(QDialog* dialog, std::function<void(int)> done)

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QCompleter;
+
 namespace taliro::enterprise {
 
 // Calls `done(result)` once: when the dialog finishes, or with Rejected when it is destroyed
@@ -53,5 +55,9 @@ private:
 
 // Shared look of the canvas dialogs.
 QString architectureDialogStyle();
+
+// Gives the suggestion list of a field in one of these dialogs the dialogs' dark look: the list
+// is a window of its own, which the dialog's style does not reach.
+void styleSuggestionPopup(QCompleter* completer);
 
 }  // namespace taliro::enterprise

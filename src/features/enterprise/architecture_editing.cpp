@@ -45,7 +45,7 @@ OrganizationMembersDialog* ArchitectureEditing::membersDialog() const
 void ArchitectureEditing::addTopBarButtons(QBoxLayout* layout, QWidget* bar)
 {
     m_members = new QPushButton(QStringLiteral("人员任职"), bar);
-    m_members->setObjectName(QStringLiteral("architecture-manage-members"));
+    m_members->setObjectName(QStringLiteral("architecture-member-management"));
     m_labels = new QPushButton(QStringLiteral("身份名称"), bar);
     m_labels->setObjectName(QStringLiteral("architecture-identity-labels"));
     connect(m_members, &QPushButton::clicked, this, &ArchitectureEditing::manageMembers);

@@ -409,6 +409,8 @@ ArchitectureInspector::ArchitectureInspector(EnterpriseCanvasController* control
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Its buttons take the focus, not the column (Tab scrolls it to the button it reaches).
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(m_scroll);
 
     // Several changes of one step (records, selection, runs) rebuild the view once.
@@ -460,6 +462,7 @@ void ArchitectureInspector::refresh()
             m_scroll->setWidget(view);
         }
         m_bundle->setBundle(c, edgeIndex, runIndex());
+        Q_EMIT contentChanged();
         return;
     }
     const int nodeIndex = c.selectedNodeId() ? c.nodeIndex(*c.selectedNodeId()) : -1;
@@ -478,6 +481,7 @@ void ArchitectureInspector::refresh()
     m_hintShown = nodeIndex < 0;
     m_scroll->setWidget(m_body);
     m_scroll->verticalScrollBar()->setValue(keepScroll);
+    Q_EMIT contentChanged();
 }
 
 void ArchitectureInspector::setBody(QWidget* body)

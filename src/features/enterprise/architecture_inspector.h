@@ -34,6 +34,10 @@ public:
     // Brings the shown view in line with the controller.
     void refresh();
 
+Q_SIGNALS:
+    // The shown view was made again or got cards or buttons it did not have.
+    void contentChanged();
+
 private:
     void setBody(QWidget* body);
     void showHint();

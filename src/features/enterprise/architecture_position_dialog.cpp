@@ -3,6 +3,8 @@
 #include "core/enterprise_canvas/architecture_editor.h"
 #include "features/enterprise/architecture_member_picker_delegate.h"
 #include "features/enterprise/architecture_member_picker_model.h"
+#include "features/enterprise/architecture_dialog_host.h"
+#include "features/enterprise/architecture_tab_order.h"
 #include "ui/accessibility.h"
 #include "ui/dialog_button_row.h"
 #include "ui/dialog_fit.h"
@@ -12,6 +14,7 @@
 #include "ui/layout/flow_row.h"
 #include "ui/theme/theme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QHBoxLayout>
@@ -75,6 +78,8 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title,
     auto* heading = ui::wrappedLabel(title, {}, this, "dialogTitle");
     outer->addWidget(heading);
     QScrollArea* scroll = ui::dialogScrollArea(this);
+    // Its fields take the focus, not the frame around them (Tab scrolls it to each).
+    scroll->setFocusPolicy(Qt::NoFocus);
     QVBoxLayout* layout = ui::dialogScrollColumn(scroll);
     QWidget* body = layout->parentWidget();
 
@@ -91,6 +96,7 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title,
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
     m_roleQuery->setCompleter(m_completer);
+    styleSuggestionPopup(m_completer);
     m_clearRole = new QToolButton(body);
     m_clearRole->setObjectName(QStringLiteral("architecture-role-clear"));
     m_clearRole->setIcon(
@@ -189,6 +195,8 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title,
     syncRole();
     syncChoices();
     rebuildCapabilities();
+    // The dialog opens on the role search, its first field.
+    m_roleQuery->setFocus(Qt::OtherFocusReason);
     resize(470, 820);
 }
 
@@ -237,7 +245,26 @@ void ArchitecturePositionDialog::syncChoices()
 
 void ArchitecturePositionDialog::rebuildCapabilities()
 {
+    // A chip pressed from the keyboard is made again: the focus stays on it.
+    QWidget* focus = QApplication::focusWidget();
+    const QString focused
+        = focus && m_capabilities->isAncestorOf(focus) ? focus->objectName() : QString();
     ui::clearLayout(m_capabilityLayout, ui::WidgetDisposal::later);
+    buildCapabilities();
+    // The section's new fields and chips take their places in the Tab order, before the buttons.
+    chainTabOrder(tabStopsInLayoutOrder(this));
+    if (focused.isEmpty())
+        return;
+    for (QWidget* stop : tabStopsInLayoutOrder(m_capabilities)) {
+        if (stop->objectName() == focused) {
+            stop->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
+void ArchitecturePositionDialog::buildCapabilities()
+{
     if (!m_model->selectedTemplate())
         return;
     QWidget* box = m_capabilities;

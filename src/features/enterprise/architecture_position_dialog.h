@@ -50,6 +50,7 @@ private:
     void syncRole();
     void syncChoices();
     void rebuildCapabilities();
+    void buildCapabilities();
     void confirm();
 
     std::shared_ptr<canvas::PositionDialogModel> m_model;

@@ -116,6 +116,8 @@ ArchitectureToolPanel::ArchitectureToolPanel(QWidget* parent) : QFrame(parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Its create buttons take the focus, not the panel.
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
     auto* body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("architectureToolBody"));

@@ -2,10 +2,12 @@
 
 #include "core/enterprise_canvas/architecture_editor.h"
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
+#include "features/enterprise/architecture_ai_panel.h"
 #include "features/enterprise/architecture_canvas_scene.h"
 #include "features/enterprise/architecture_dialog_host.h"
 #include "features/enterprise/architecture_editing.h"
 #include "features/enterprise/architecture_inspector.h"
+#include "features/enterprise/architecture_tab_order.h"
 #include "features/enterprise/architecture_tool_panel.h"
 #include "features/enterprise/architecture_canvas_view.h"
 #include "features/enterprise/architecture_version_dialog.h"
@@ -198,6 +200,8 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     // of their widgets again).
     auto* tools = new QFrame(this);
     auto* inspector = new QFrame(this);
+    m_toolColumn = tools;
+    m_inspectorColumn = inspector;
     m_editing = new ArchitectureEditing(
         this, m_controller,
         [self](const QString& text) {
@@ -219,15 +223,19 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     barScroll->setWidgetResizable(true);
     barScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     barScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Its buttons take the focus, not the band (Tab scrolls it to the button it reaches).
+    barScroll->setFocusPolicy(Qt::NoFocus);
     auto* bar = new QFrame(barScroll);
     // Named before it enters the scroll area, where Qt styles it: named later, the style sheet's
     // dark band would never reach it and the scroll area's light page colour would show behind
     // the titles and buttons made for the canvas.
     bar->setObjectName(QStringLiteral("architectureTopBar"));
+    m_topBar = bar;
     barScroll->setWidget(bar);  // before it is built, likewise
     bar->setMinimumHeight(72);  // it fills the scroll area: 72 over a scroll bar, taller without
+    // Its least width follows its buttons (the identity names button comes and goes with the
+    // document): narrower than that, the band scrolls instead of squeezing them.
     buildTopBar(bar);
-    bar->setMinimumWidth(bar->minimumSizeHint().width());
     barScroll->setFixedHeight(72 + barScroll->horizontalScrollBar()->sizeHint().height());
     column->addWidget(barScroll);
 
@@ -308,7 +316,7 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     (new QVBoxLayout(inspector))->addWidget(m_editing->inspector());
     inspector->layout()->setContentsMargins(0, 0, 0, 0);
     row->addWidget(inspector);
-    buildAiArchitect(bar, row);
+    buildAiArchitect(row);
     column->addLayout(row, 1);
 
     m_spinner = new QTimer(this);
@@ -334,11 +342,28 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
         if (m_controller->treeMode())
             m_treeScene->rebuild();
     });
+    // The inspector's cards come and go with the selection.
+    connect(m_editing->inspector(), &ArchitectureInspector::contentChanged, this,
+            &EnterpriseArchitectureCanvasPage::orderTabStops);
     onRecordsReset();
     onStatusChanged();
+    orderTabStops();
 }
 
 EnterpriseArchitectureCanvasPage::~EnterpriseArchitectureCanvasPage() = default;
+
+void EnterpriseArchitectureCanvasPage::orderTabStops()
+{
+    // The top band left to right, the tool panel, the canvas's toolbar over the canvas, then the
+    // right column (the inspector, or the AI architect in its place).
+    QList<QWidget*> stops = tabStopsInLayoutOrder(m_topBar);
+    stops += tabStopsInLayoutOrder(m_toolColumn);
+    stops += {m_zoomIn, m_zoomOut, m_fit, m_canvasView, m_treeView};
+    stops += tabStopsInLayoutOrder(m_inspectorColumn);
+    if (m_aiPanel)
+        stops += tabStopsInLayoutOrder(m_aiPanel);
+    chainTabOrder(stops);
+}
 
 void EnterpriseArchitectureCanvasPage::buildTopBar(QWidget* bar)
 {
@@ -393,6 +418,14 @@ void EnterpriseArchitectureCanvasPage::buildTopBar(QWidget* bar)
     layout->addWidget(segments, 0, Qt::AlignVCenter);
     layout->addStretch(1);
 
+    layout->addWidget(makeAiButton(bar));
+    m_editing->addTopBarButtons(layout, bar);
+    m_versionButton = new QPushButton(QStringLiteral("版本"), bar);
+    m_versionButton->setObjectName(QStringLiteral("architecture-version-history"));
+    connect(m_versionButton, &QPushButton::clicked, this,
+            &EnterpriseArchitectureCanvasPage::showVersionHistory);
+    layout->addWidget(m_versionButton);
+
     m_pendingHint = new QFrame(bar);
     m_pendingHint->setObjectName(QStringLiteral("architecturePendingHint"));
     auto* hintLayout = new QHBoxLayout(m_pendingHint);
@@ -411,12 +444,6 @@ void EnterpriseArchitectureCanvasPage::buildTopBar(QWidget* bar)
     m_pendingHint->setFixedHeight(32);
     layout->addWidget(m_pendingHint, 0, Qt::AlignVCenter);
 
-    m_editing->addTopBarButtons(layout, bar);
-    m_versionButton = new QPushButton(QStringLiteral("版本"), bar);
-    m_versionButton->setObjectName(QStringLiteral("architecture-version-history"));
-    connect(m_versionButton, &QPushButton::clicked, this,
-            &EnterpriseArchitectureCanvasPage::showVersionHistory);
-    layout->addWidget(m_versionButton);
     m_clearButton = new QPushButton(QStringLiteral("清空画布"), bar);
     m_clearButton->setObjectName(QStringLiteral("architecture-clear-button"));
     connect(m_clearButton, &QPushButton::clicked, m_controller,

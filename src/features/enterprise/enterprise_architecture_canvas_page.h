@@ -122,7 +122,10 @@ private:
     void onTransformChanged();
     void updateCounter();
     void updateSpinner();
-    void buildAiArchitect(QWidget* bar, QHBoxLayout* row);
+    QPushButton* makeAiButton(QWidget* bar);
+    void buildAiArchitect(QHBoxLayout* row);
+    // Chains the page's controls for Tab in reading order; again whenever controls are made.
+    void orderTabStops();
     void setAiInputs(const EnterpriseArchitectureCanvasInputs& inputs);
 
     ui::ToastHost* m_toast;
@@ -131,6 +134,9 @@ private:
     bool m_inspectorQueued = false;
     // The tree view has been fitted to its rows once.
     bool m_treeFitted = false;
+    QWidget* m_topBar = nullptr;
+    QWidget* m_toolColumn = nullptr;
+    QWidget* m_inspectorColumn = nullptr;
     QWidget* m_canvasArea = nullptr;
     ArchitectureCanvasScene* m_canvasScene = nullptr;
     ArchitectureCanvasScene* m_treeScene = nullptr;

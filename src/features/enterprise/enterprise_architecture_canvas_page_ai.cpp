@@ -25,7 +25,17 @@ QPushButton#architecture-ai-button[aiOpen="true"]:hover { background: @canvas.ac
 
 }  // namespace
 
-void EnterpriseArchitectureCanvasPage::buildAiArchitect(QWidget* bar, QHBoxLayout* row)
+QPushButton* EnterpriseArchitectureCanvasPage::makeAiButton(QWidget* bar)
+{
+    m_aiButton = new QPushButton(QStringLiteral("AI 架构师"), bar);
+    m_aiButton->setObjectName(QStringLiteral("architecture-ai-button"));
+    m_aiButton->setProperty("aiOpen", false);
+    m_aiButton->setStyleSheet(ui::theme::sheet(QString::fromLatin1(kAiButtonStyle)));
+    connect(m_aiButton, &QPushButton::clicked, this, [this] { setAiOpen(!m_aiOpen); });
+    return m_aiButton;
+}
+
+void EnterpriseArchitectureCanvasPage::buildAiArchitect(QHBoxLayout* row)
 {
     m_ai = new ArchitectureAiController(m_controller, this);
     QPointer<EnterpriseArchitectureCanvasPage> self(this);
@@ -38,16 +48,6 @@ void EnterpriseArchitectureCanvasPage::buildAiArchitect(QWidget* bar, QHBoxLayou
                 if (const auto bounds = canvas::recordsBounds(records))
                     focusSceneRect(*bounds);
             });
-
-    m_aiButton = new QPushButton(QStringLiteral("AI 架构师"), bar);
-    m_aiButton->setObjectName(QStringLiteral("architecture-ai-button"));
-    m_aiButton->setProperty("aiOpen", false);
-    m_aiButton->setStyleSheet(ui::theme::sheet(QString::fromLatin1(kAiButtonStyle)));
-    connect(m_aiButton, &QPushButton::clicked, this, [this] { setAiOpen(!m_aiOpen); });
-    if (auto* layout = qobject_cast<QHBoxLayout*>(bar->layout())) {
-        const int at = layout->indexOf(m_versionButton);
-        layout->insertWidget(at < 0 ? layout->count() : at, m_aiButton);
-    }
 
     // The panel, hidden until the architect is opened, is built then from the controller's state.
     m_columns = row;
@@ -62,6 +62,7 @@ ArchitectureAiPanel* EnterpriseArchitectureCanvasPage::aiPanel() const
         connect(m_aiPanel, &ArchitectureAiPanel::closeRequested, self,
                 [self] { self->setAiOpen(false); });
         m_columns->addWidget(m_aiPanel);
+        self->orderTabStops();
     }
     return m_aiPanel;
 }
@@ -75,13 +76,18 @@ void EnterpriseArchitectureCanvasPage::setAiOpen(bool open)
     m_aiButton->setProperty("aiOpen", open);
     m_aiButton->style()->unpolish(m_aiButton);
     m_aiButton->style()->polish(m_aiButton);
-    // The panel takes the inspector's place while it is open.
-    if (QWidget* inspector = findChild<QWidget*>(QStringLiteral("architectureInspector")))
-        inspector->setVisible(!open);
-    if (open || m_aiPanel)
-        aiPanel()->setVisible(open);
+    // The panel takes the inspector's place while it is open. The column that goes is hidden
+    // before the other shows, so the page never holds both (and never asks for both widths).
+    QWidget* inspector = m_inspectorColumn;
+    QWidget* panel = open || m_aiPanel ? aiPanel() : nullptr;
+    QWidget* leaving = open ? inspector : panel;
+    QWidget* coming = open ? panel : inspector;
+    if (leaving)
+        leaving->hide();
+    if (coming)
+        coming->show();
     if (open)
-        m_aiPanel->promptField()->setFocus(Qt::OtherFocusReason);
+        m_aiPanel->focusPrompt();
     else
         m_aiButton->setFocus(Qt::OtherFocusReason);
 }

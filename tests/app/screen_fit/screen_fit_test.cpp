@@ -1,7 +1,8 @@
 // The real client window against the platform simulator, measured on the screen it opens on:
-// the window and the AI management dialog within the screen's available geometry, the list
-// pages without a sideways scroll bar at laptop and small window sizes, the navigation's focus
-// ring only where the keyboard is, and the canvas's top band in the canvas's dark colour.
+// the window and the AI management dialog within the screen's available geometry, the window
+// kept at its size while the canvas's AI architect opens and closes, the list pages without a
+// sideways scroll bar at laptop and small window sizes, the navigation's focus ring only where
+// the keyboard is, and the canvas's top band in the canvas's dark colour.
 // Screenshots land in TALIRO_SCREENSHOT_DIR (else the test's scratch folder).
 //
 // TALIRO_TEST_SCREEN=WxH gives the offscreen platform one screen of that size (1920x1080 when
@@ -14,11 +15,15 @@
 #include "app/taliro_native_app.h"
 #include "features/ai/ai_management_panel.h"
 #include "features/ai/ai_workspace_page.h"
+#include "features/enterprise/architecture_ai_panel.h"
+#include "features/enterprise/enterprise_architecture_canvas_page.h"
+#include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "demo_simulator.h"
 #include "offscreen_screens.h"
 #include "platform_simulator.h"
 #include "screenshot_harness.h"
 #include "temporary_profile.h"
+#include "wait_for.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/keyboard_focus_ring.h"
@@ -30,6 +35,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -99,6 +106,7 @@ private Q_SLOTS:
     void cleanup();
     void windowOpensWithinTheScreen();
     void aiManagementDialogFitsTheScreen();
+    void canvasAiPanelKeepsTheWindow();
     void listPagesHaveNoSidewaysScrollBar_data();
     void listPagesHaveNoSidewaysScrollBar();
     void navigationRingFollowsTheKeyboard();
@@ -246,6 +254,93 @@ void ScreenFitTest::aiManagementDialogFitsTheScreen()
     dialog->reject();
 }
 
+// The canvas's AI architect opens in the right column and closes again without the window
+// growing: the window keeps its size and its frame stays within the screen, the panel scrolls
+// within the canvas's height, and the app bar's end (the user's name) and the top band's save
+// button stay on the screen.
+void ScreenFitTest::canvasAiPanelKeepsTheWindow()
+{
+    auto app = signedInClient();
+    QVERIFY(app);
+    const QRect screen = available();
+    app->root()->shellController()->select(QStringLiteral("organization"));
+    auto* page = qobject_cast<enterprise::EnterpriseArchitectureCanvasPage*>(
+        app->view()->pages()->page(QStringLiteral("organization")));
+    QVERIFY(page);
+    QTRY_COMPARE(app->view()->shell()->currentPage(), page);
+    // The panel shows the industry packs once the catalog is there.
+    QTRY_VERIFY_WITH_TIMEOUT(page->controller()->catalog(), 10000);
+    settle(app.get());
+    const QSize size = app->size();
+    QTRY_VERIFY2(screen.contains(app->frameGeometry()), qPrintable(screenName()));
+
+    auto* userName = app->findChild<QWidget*>(QStringLiteral("shell-user-name"));
+    auto* barScroll = page->findChild<QScrollArea*>(QStringLiteral("architectureTopBarScroll"));
+    QVERIFY(userName && barScroll);
+    const auto fits = [&](const QString& step) {
+        const QString where = screenName() + u' ' + step;
+        settle(app.get());
+        QVERIFY2(app->size() == size,
+                 qPrintable(QStringLiteral("%1: %2x%3, was %4x%5")
+                                .arg(where)
+                                .arg(app->width())
+                                .arg(app->height())
+                                .arg(size.width())
+                                .arg(size.height())));
+        QTRY_VERIFY2(screen.contains(app->frameGeometry()), qPrintable(where));
+        const QRect window = globalRect(app.get());
+        QVERIFY2(window.contains(globalRect(userName)), qPrintable(where));
+        QVERIFY2(window.contains(globalRect(page)), qPrintable(where));
+        // The top band scrolls sideways where it is wider than the page; "已保存" is reachable
+        // there and then on the screen.
+        QVERIFY2(window.contains(globalRect(barScroll->viewport())), qPrintable(where));
+        barScroll->ensureWidgetVisible(page->saveButton());
+        QTRY_VERIFY2(screen.contains(globalRect(page->saveButton())), qPrintable(where));
+        barScroll->ensureWidgetVisible(page->aiButton());
+        QTRY_VERIFY2(screen.contains(globalRect(page->aiButton())), qPrintable(where));
+    };
+    fits(QStringLiteral("canvas"));
+
+    QTest::mouseClick(page->aiButton(), Qt::LeftButton);
+    QTRY_VERIFY(page->aiPanelBuilt() && page->aiPanel()->isVisible());
+    enterprise::ArchitectureAiPanel* panel = page->aiPanel();
+    fits(QStringLiteral("panel open"));
+    // The panel is as tall as the canvas beside it, its close button at the top in view; what
+    // does not fit scrolls inside it.
+    auto* area = page->findChild<QWidget*>(QStringLiteral("architecture-canvas-area"));
+    QVERIFY(area);
+    QCOMPARE(panel->height(), area->height());
+    QVERIFY(globalRect(page).contains(globalRect(panel)));
+    QVERIFY(globalRect(panel).contains(globalRect(panel->closeButton())));
+    auto* panelScroll = panel->findChild<QScrollArea*>(QStringLiteral("architectureAiScroll"));
+    QVERIFY(panelScroll);
+    // Scrolled to the whole control (a text field's own wish is only its cursor).
+    const auto shown = [panelScroll](QWidget* control) {
+        const QRect at(control->mapTo(panelScroll->widget(), QPoint(0, 0)), control->size());
+        panelScroll->ensureVisible(at.center().x(), at.center().y(), at.width() / 2 + 1,
+                                   at.height() / 2 + 1);
+        return globalRect(panelScroll->viewport()).contains(globalRect(control));
+    };
+    for (QWidget* control :
+         {static_cast<QWidget*>(panel->promptField()), static_cast<QWidget*>(panel->sendButton())})
+        QTRY_VERIFY2(shown(control), qPrintable(screenName() + u' ' + control->objectName()));
+    QVERIFY(ScreenshotHarness::forTest().save(app.get(),
+                                              QStringLiteral("canvas_ai_open_") + screenName()));
+
+    QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!panel->isVisible());
+    fits(QStringLiteral("panel closed"));
+    QVERIFY(ScreenshotHarness::forTest().save(app.get(),
+                                              QStringLiteral("canvas_ai_closed_") + screenName()));
+    // Open and closed once more from the top band: nothing left over grows the window.
+    page->aiButton()->click();
+    QTRY_VERIFY(panel->isVisible());
+    fits(QStringLiteral("panel open again"));
+    page->aiButton()->click();
+    QTRY_VERIFY(!panel->isVisible());
+    fits(QStringLiteral("panel closed again"));
+}
+
 void ScreenFitTest::listPagesHaveNoSidewaysScrollBar_data()
 {
     QTest::addColumn<QSize>("size");
@@ -283,6 +378,13 @@ void ScreenFitTest::listPagesHaveNoSidewaysScrollBar()
                          qPrintable(id + u' ' + area->objectName()));
             }
             QVERIFY2(lists > 0, qPrintable(id));
+            // Nor does the shell have to scroll the page: it fits the window.
+            auto* viewport = app->view()->shell()->findChild<QScrollArea*>(
+                QStringLiteral("shell-page-viewport"));
+            QVERIFY(viewport);
+            QVERIFY2(!viewport->horizontalScrollBar()->isVisible()
+                         && !viewport->verticalScrollBar()->isVisible(),
+                     qPrintable(id));
         }
     }
 }

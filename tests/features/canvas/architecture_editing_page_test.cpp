@@ -4,12 +4,15 @@
 // inspector's run cards; renaming the identities and ending a tenure from the members dialog.
 // Every dialog of the canvas fits a 1280 x 800 and a 1366 x 768 screen with its buttons in view;
 // the member picker draws one check box per row; the rows' own buttons ("回滚", "解除任职") are
-// named pressable controls that assistive technology and the Tab key reach.
+// named pressable controls that assistive technology and the Tab key reach. The position dialog
+// opens on its role search and Tab runs through it in reading order, also after its capability
+// section is made again; the catalog suggestions show on the dialogs' dark colours.
 
 #include "canvas_demo_session.h"
 
 #include "accessibility_walker.h"
 #include "offscreen_screens.h"
+#include "screenshot_harness.h"
 
 #include "core/enterprise_canvas/architecture_edit_rules.h"
 #include "core/enterprise_canvas/architecture_editor.h"
@@ -29,6 +32,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
@@ -37,7 +41,11 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
+
+#include <algorithm>
+#include <tuple>
 
 using namespace taliro;
 using namespace taliro::canvas;
@@ -100,6 +108,62 @@ bool insideScrollArea(const QWidget* widget, const QWidget* dialog)
     return false;
 }
 
+// The position dialog of a new position, shown and active.
+ArchitecturePositionDialog* openPositionDialog(CanvasDemoSession& s)
+{
+    s.page->show();
+    s.page->editing()->toolPanel()->positionEntry()->click();
+    auto* dialog = qobject_cast<ArchitecturePositionDialog*>(
+        waitForDialog([&] { return qobject_cast<ArchitecturePositionDialog*>(openDialog(s)); }));
+    if (dialog && !QTest::qWaitForWindowActive(dialog))
+        return nullptr;
+    return dialog;
+}
+
+// The controls of the dialog that Tab may stop at, in the order a person reads them: the
+// scrolling fields top to bottom and left to right, then the buttons below them.
+QStringList readingOrder(QDialog* dialog, QWidget* body)
+{
+    struct Stop
+    {
+        bool below;
+        QPoint at;
+        QString name;
+    };
+    std::vector<Stop> stops;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isVisibleTo(dialog)
+            || w->focusProxy())
+            continue;
+        const bool inBody = body->isAncestorOf(w);
+        stops.push_back({!inBody, w->mapTo(inBody ? body : dialog, QPoint(0, 0)), w->objectName()});
+    }
+    std::sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) {
+        return std::tuple(a.below, a.at.y(), a.at.x()) < std::tuple(b.below, b.at.y(), b.at.x());
+    });
+    QStringList names;
+    for (const Stop& stop : stops)
+        names << stop.name;
+    return names;
+}
+
+// The names of the stops Tab reaches from the focused one, once round.
+QStringList tabRound(QWidget* window)
+{
+    QStringList names;
+    QWidget* first = QApplication::focusWidget();
+    for (int i = 0; i < 80 && QApplication::focusWidget(); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus->window() != window)
+            break;
+        names << focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+        if (QApplication::focusWidget() == first)
+            break;
+    }
+    return names;
+}
+
 QString rectText(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -123,6 +187,9 @@ private slots:
     void everyDialogFitsTheScreen();
     void memberPickerRowsDrawOneCheckBox();
     void rowButtonsAreNamedPressableControls();
+    void positionDialogTabOrder();
+    void suggestionsAreDark_data();
+    void suggestionsAreDark();
 };
 
 void ArchitectureEditingPageTest::createDepartmentAndPosition()
@@ -576,6 +643,119 @@ void ArchitectureEditingPageTest::rowButtonsAreNamedPressableControls()
     question(s)->reject();
 }
 
+// The dialog opens on the role search; Tab then reads the dialog top to bottom to its buttons,
+// the capability section that a template makes included, and again after a module chip pressed
+// from the keyboard has made the section anew (the focus stays on that chip).
+void ArchitectureEditingPageTest::positionDialogTabOrder()
+{
+    CanvasDemoSession s;
+    ArchitecturePositionDialog* dialog = openPositionDialog(s);
+    QVERIFY(dialog);
+    auto* query = child<QLineEdit>(dialog, "architecture-role-catalog-query");
+    QTRY_COMPARE(QApplication::focusWidget(), query);
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    QVERIFY(scroll && scroll->widget());
+    QWidget* body = scroll->widget();
+
+    auto* templates = child<QComboBox>(dialog, "architecture-capability-template");
+    QVERIFY(templates && templates->count() > 1);
+    templates->setCurrentIndex(1);
+    Q_EMIT templates->activated(1);
+    QVERIFY(child<QWidget>(dialog, "architecture-data-scope"));
+    taliro::testing::settle(dialog);
+    const QStringList order = readingOrder(dialog, body);
+    QCOMPARE(order.first(), QStringLiteral("architecture-role-catalog-query"));
+    QVERIFY(order.contains("architecture-student-ids"));
+    QCOMPARE(order.mid(order.size() - 2),
+             (QStringList{"architecture-node-cancel", "architecture-node-confirm"}));
+    query->setFocus(Qt::TabFocusReason);
+    QCOMPARE(tabRound(dialog), order);
+
+    // Space on the first module chip takes the module away; the section is made again.
+    const QString module = dialog->model().templateModules().first();
+    auto* chip = child<QPushButton>(dialog, "architecture-module-" + module);
+    QVERIFY(chip && chip->isChecked());
+    chip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chip, Qt::Key_Space);
+    QVERIFY(!dialog->model().hasModule(module));
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != chip
+                && QApplication::focusWidget()->objectName() == chip->objectName());
+    taliro::testing::settle(dialog);
+    QVERIFY(!qobject_cast<QPushButton*>(QApplication::focusWidget())->isChecked());
+    const QStringList again = readingOrder(dialog, body);
+    query->setFocus(Qt::TabFocusReason);
+    QCOMPARE(tabRound(dialog), again);
+    dialog->reject();
+}
+
+void ArchitectureEditingPageTest::suggestionsAreDark_data()
+{
+    QTest::addColumn<QString>("dialogName");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("role search") << "architecture-node-dialog"
+                                 << "architecture-role-catalog-query" << QStringLiteral("教师");
+    QTest::newRow("channel search")
+        << "architecture-connection-dialog"
+        << "architecture-channel-catalog-query" << QStringLiteral("审批");
+}
+
+// The suggestions of a catalog search open on the dialog's dark field colour with light text,
+// not on the light list of the rest of the client.
+void ArchitectureEditingPageTest::suggestionsAreDark()
+{
+    QFETCH(QString, dialogName);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    CanvasDemoSession s;
+    s.page->show();
+    EnterpriseCanvasController* c = s.page->controller();
+    if (dialogName == QLatin1String("architecture-node-dialog")) {
+        s.page->editing()->toolPanel()->positionEntry()->click();
+    } else {
+        c->tapPort(idOf(c->nodes()[0]), QStringLiteral("right"));
+        c->tapPort(idOf(c->nodes()[1]), QStringLiteral("left"));
+    }
+    QDialog* dialog = waitForDialog([&] {
+        QDialog* open = openDialog(s);
+        return open && open->objectName() == dialogName ? open : nullptr;
+    });
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto* query = child<QLineEdit>(dialog, field);
+    QVERIFY(query && query->completer());
+    query->setFocus(Qt::TabFocusReason);
+    query->clear();
+    // Typed (as an input method hands over its text).
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+    QApplication::sendEvent(query, &key);
+    QCOMPARE(query->text(), typed);
+    QAbstractItemView* popup = query->completer()->popup();
+    QTRY_VERIFY(popup->isVisible());
+    QVERIFY(popup->model()->rowCount() > 0);
+    const QImage shown = popup->grab().toImage();
+    QVERIFY(shown.save(taliro::testing::screenshotDir() + u'/' + dialogName
+                       + QStringLiteral("_suggestions.png")));
+    QHash<QRgb, int> counts;
+    double lightest = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            ++counts[pixel.rgb()];
+            lightest = std::max(lightest, double(pixel.lightnessF()));
+        }
+    }
+    QRgb most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(most))
+            most = it.key();
+    }
+    QCOMPARE(QColor(most).name(), ui::theme::color(ui::theme::canvas::kControl).name());
+    // The suggestions are drawn light on it.
+    QVERIFY(lightest > 0.75);
+    dialog->reject();
+}
+
 int main(int argc, char** argv)
 {
     // Two laptop screens side by side: the canvas's dialogs must fit either.
@@ -585,4 +765,5 @@ int main(int argc, char** argv)
     ArchitectureEditingPageTest test;
     return QTest::qExec(&test, argc, argv);
 }
+
 #include "architecture_editing_page_test.moc"

@@ -7,6 +7,7 @@
 
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "core/json/lenient.h"
+#include "features/enterprise/architecture_ai_panel.h"
 #include "features/enterprise/architecture_canvas_scene.h"
 #include "features/enterprise/architecture_canvas_view.h"
 #include "features/enterprise/architecture_ghost_card_item.h"
@@ -21,6 +22,7 @@
 #include "ui/theme/theme.h"
 
 #include <QAccessible>
+#include <QApplication>
 
 #include <QLabel>
 #include <QListWidget>
@@ -28,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace taliro;
 using namespace taliro::canvas;
@@ -104,6 +107,8 @@ private Q_SLOTS:
     void arrowKeysMoveBetweenCards();
     void keyboardFocusSelectsRevealsAndShows();
     void cardsAreNamedForAssistiveTechnology();
+    void tabFollowsTheReadingOrder_data();
+    void tabFollowsTheReadingOrder();
 };
 
 namespace {
@@ -229,6 +234,111 @@ void EnterpriseCanvasPageTest::cardsAreNamedForAssistiveTechnology()
     // A card out of the view is not showing.
     f.page.controller()->setTransform(ViewTransform{1, -5000, 0});
     QVERIFY(canvas->child(0)->state().invisible);
+}
+
+// A stop by its stable key, else the name assistive technology gives it.
+QString stopName(const QWidget* widget)
+{
+    return widget->objectName().isEmpty() ? widget->accessibleName() : widget->objectName();
+}
+
+// The stops Tab reaches from `first`, once round the page, by name; every one shown and of a
+// size a person can see.
+QStringList tabRound(QWidget* first)
+{
+    QStringList names;
+    first->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 60 && QApplication::focusWidget(); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        const bool seen = focus->isVisible() && focus->width() > 2 && focus->height() > 2;
+        names << stopName(focus) + (seen ? QString() : QStringLiteral(" (unseen)"));
+        QTest::keyClick(focus, Qt::Key_Tab);
+        if (QApplication::focusWidget() == first)
+            break;
+    }
+    return names;
+}
+
+void EnterpriseCanvasPageTest::tabFollowsTheReadingOrder_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("right");
+    QTest::newRow("nothing selected") << "none" << QStringList{};
+    QTest::newRow("a position") << "position"
+                                << QStringList{"architecture-edit-node", "inspectorDelete"};
+    // The second bundle's cards are made after the first one's.
+    QTest::newRow("a channel bundle after another")
+        << "bundle"
+        << QStringList{"architecture-add-bundled-channel", "architecture-trigger-channel-e2",
+                       "architecture-edit-channel-e2",     "architecture-delete-channel-e2",
+                       "architecture-trigger-channel-e3",  "architecture-edit-channel-e3",
+                       "architecture-delete-channel-e3"};
+    QTest::newRow("the AI architect")
+        << "ai" << QStringList{"architecture-ai-close",      "architecture-ai-mode-advisor",
+                               "architecture-industry-pack", "architecture-ai-quick",
+                               "architecture-ai-quick",      "architecture-ai-quick",
+                               "architecture-ai-log",        "architecture-ai-prompt",
+                               "architecture-ai-send"};
+}
+
+// Tab runs through the page as it reads: the top band left to right (the switch and the mode
+// chips are one stop each, at their chosen segment), the tool panel, the canvas's toolbar and the
+// canvas, then the right column; nothing hidden, empty or merely framing takes a stop.
+void EnterpriseCanvasPageTest::tabFollowsTheReadingOrder()
+{
+    QFETCH(QString, state);
+    QFETCH(QStringList, right);
+    // The page in a window with a control after it, as in the shell: what the page makes later
+    // (an inspector's card) must not land after that control.
+    QWidget window;
+    PageFixture f;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(&f.page);
+    auto* after = new QPushButton(QStringLiteral("next"), &window);
+    after->setObjectName(QStringLiteral("after-the-page"));
+    layout->addWidget(after);
+    window.resize(1280, 860);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(f.page.controller()->catalog().has_value());
+    if (state == QLatin1String("position"))
+        f.page.controller()->selectNode(QStringLiteral("n1"));
+    if (state == QLatin1String("bundle")) {
+        f.page.controller()->selectEdge(QStringLiteral("e1"));
+        taliro::testing::settle(&f.page);
+        f.page.controller()->selectEdge(QStringLiteral("e2"));
+    }
+    if (state == QLatin1String("ai"))
+        f.page.setAiOpen(true);
+    taliro::testing::settle(&f.page);
+    // "已保存" is disabled, "身份名称" is not offered here.
+    const QStringList stops = QStringList{"architecture-view-canvas",
+                                          "architecture-ai-button",
+                                          "architecture-member-management",
+                                          "architecture-version-history",
+                                          "architecture-clear-button",
+                                          "architecture-create-headquarters",
+                                          "architecture-create-department",
+                                          "architecture-create-position",
+                                          "architecture-zoom-in",
+                                          "architecture-zoom-out",
+                                          "architecture-fit",
+                                          "architecture-free-canvas"}
+        + right + QStringList{"after-the-page"};
+    QCOMPARE(tabRound(f.page.canvasSegment()), stops);
+    // Shift+Tab walks back the same way.
+    QWidget* last = window.findChild<QWidget*>(stops.last());
+    QVERIFY(last);
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Backtab);
+    QCOMPARE(stopName(QApplication::focusWidget()), stops.at(stops.size() - 2));
+    // The arrows choose the other segment of the switch, which Tab then stops at.
+    f.page.canvasSegment()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.page.canvasSegment(), Qt::Key_Right);
+    QVERIFY(f.page.controller()->treeMode());
+    QCOMPARE(QApplication::focusWidget(), f.page.treeSegment());
+    QTest::keyClick(f.page.treeSegment(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.page.aiButton());
 }
 
 void EnterpriseCanvasPageTest::viewShowsTheControllersTransform_data()

@@ -507,7 +507,7 @@ void ClassroomPageTest::feedbackButtonsArePressedByName()
     QVERIFY(!send->iface->parent()->text(QAccessible::Name).contains(send->name));
     QCOMPARE(send->iface->parent()->childCount(), 2);
     QVERIFY(testing::doAccessibleAction(*send, QAccessibleActionInterface::pressAction()));
-    JsonObject moved = *admin.document;
+    JsonObject moved = admin.document->toObject();
     for (JsonValue& plan : moved["plans"].as_array()) {
         if (textValue(field(plan.as_object(), "id")) != QLatin1String("plan-3001"))
             continue;
@@ -516,7 +516,7 @@ void ClassroomPageTest::feedbackButtonsArePressedByName()
         lessons.insert(lessons.begin(), JsonValue(std::move(earlier)));
     }
     SubjectPlanningClassroomInputs refreshed = inputs(admin, page.meetingConsole());
-    refreshed.document = std::make_shared<const JsonObject>(std::move(moved));
+    refreshed.document = makeWorkspaceDocument(moved);
     page.setInputs(std::move(refreshed));
     QCOMPARE(page.lessonList()->cardModel()->cards()[0].id, QStringLiteral("lesson-0"));
     QTRY_COMPARE(m_toasts.texts, QStringList{"课后反馈已发送到服务群"});

@@ -417,7 +417,7 @@ void SubjectPlanningPageTest::deliveryButtonsArePressedByName()
         QString text = QString::fromUtf8(kWorkspace);
         for (const auto& [from, to] : edits)
             text.replace(QString::fromUtf8(from), QString::fromUtf8(to));
-        return std::make_shared<const JsonObject>(fixtureObject(text.toUtf8().constData()));
+        return makeWorkspaceDocument(fixtureObject(text.toUtf8().constData()));
     };
     // Another order and another lesson come before the ones pressed.
     const WorkspaceDocument inserted

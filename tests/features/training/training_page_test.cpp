@@ -405,7 +405,7 @@ void TrainingPageTest::startedTrainingIsScrolledIntoViewAndCurrent()
             "trainingRecords":[%1]})")
                                     .arg(records.join(QLatin1Char(',')))
                                     .toUtf8();
-        return std::make_shared<const JsonObject>(fixtureObject(text.constData()));
+        return makeWorkspaceDocument(fixtureObject(text.constData()));
     };
     m_page = std::make_unique<TrainingWorkspacePage>(&m_toasts);
     m_page->resize(900, 600);

@@ -74,15 +74,25 @@ void AppRoot::start()
 
 void AppRoot::rebuild()
 {
-    // The access states follow the user and the document; both change only together with the
-    // document pointer (a new session brings a new document), so resolve once per document.
+    // The access states follow the user and a few sections of the document: resolved again
+    // only when those change (a new session brings a new user).
     const WorkspaceDocument current = signedIn() ? m_workspace : nullptr;
-    const bool newDocument = current != m_modulesDocument;
-    if (newDocument) {
-        m_modulesDocument = current;
-        m_modules = current ? AppModuleResolver(*m_user, current).resolve()
-                            : std::vector<ResolvedAppModule>{};
+    const std::vector<ResolvedAppModule> before = m_modules;
+    if (!current) {
+        m_modules.clear();
+        m_modulesSections.clear();
+    } else if (m_modulesSignIns != m_signIns || !m_modulesSections.matches(*current)) {
+        const auto sections
+            = std::make_shared<const SectionedDocument>(current->only(m_modulesSections.keys()));
+        m_modules = AppModuleResolver(*m_user, sections).resolve();
+        m_modulesSections.stamp(*current);
+        m_modulesSignIns = m_signIns;
     }
+    if (m_modules != before)
+        ++m_modulesRevision;
+    // Compared only to know whether a document was let go of (a reused address skips one trim).
+    const bool newDocument = current.get() != m_drawnDocument;
+    m_drawnDocument = current.get();
     Q_EMIT changed();
     if (newDocument)
         scheduleMemoryRelease();
@@ -127,6 +137,7 @@ void AppRoot::adoptTenantBrand(const SectionedDocument& bootstrap)
         && m_workspace->section("tenantSettings") == bootstrap.section("tenantSettings"))
         return;  // the same settings, the same brand (and no write of the file it is kept in)
     m_brand = rememberTenantBrand(bootstrap);
+    ++m_brandRevision;
 }
 
 void AppRoot::setWorkspace(SectionedDocument bootstrap)
@@ -275,7 +286,9 @@ QCoro::Task<bool> AppRoot::loginOnce(QString account, QString password)
 void AppRoot::beginSession(AppBrand brand, JsonObject user, SectionedDocument bootstrap)
 {
     m_brand = std::move(brand);
+    ++m_brandRevision;
     m_user = std::move(user);
+    ++m_userRevision;
     ++m_signIns;
     m_workspace.reset();  // nothing of another session's document is taken over
     setWorkspace(std::move(bootstrap));
@@ -386,8 +399,10 @@ void AppRoot::replaceSections(SectionedDocument changes)
 
 void AppRoot::replaceUserFavorites(JsonArray favorites)
 {
-    if (m_user)
+    if (m_user) {
         (*m_user)["favorites"] = std::move(favorites);
+        ++m_userRevision;
+    }
 }
 
 void AppRoot::openDelivery(QString planId)

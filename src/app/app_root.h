@@ -75,8 +75,13 @@ public:
     // A refetch is waiting for the burst of live events to end / the periodic resync ticks.
     bool debouncePending() const { return m_debounceTimer.isActive(); }
     bool resyncScheduled() const { return m_syncTimer.isActive(); }
-    // Every module with its access state, resolved anew on each change while signed in.
+    // Every module with its access state, resolved anew whenever the user or the sections of
+    // the document they are read from change.
     const std::vector<ResolvedAppModule>& modules() const { return m_modules; }
+    // Raised whenever modules(), brand() or user() change (what pages fed from them compare).
+    quint64 modulesRevision() const { return m_modulesRevision; }
+    quint64 brandRevision() const { return m_brandRevision; }
+    quint64 userRevision() const { return m_userRevision; }
 
     QCoro::Task<void> login(QString account, QString password);
     // Refetches the document; never fails (a failure becomes the error text).
@@ -145,7 +150,13 @@ private:
     std::optional<JsonObject> m_user;
     WorkspaceDocument m_workspace;
     std::vector<ResolvedAppModule> m_modules;
-    WorkspaceDocument m_modulesDocument;  // the document m_modules were resolved from
+    // The sections and the sign-in m_modules were resolved from.
+    SectionStamp m_modulesSections{AppModuleResolver::documentSections()};
+    quint64 m_modulesSignIns = 0;
+    quint64 m_modulesRevision = 0;
+    quint64 m_brandRevision = 0;
+    quint64 m_userRevision = 0;
+    const SectionedDocument* m_drawnDocument = nullptr;  // the document the last rebuild drew
     bool m_busy = false;
     bool m_restoring = true;
     std::optional<QString> m_error;

@@ -68,34 +68,62 @@ QCoro::Task<WorkspaceDocument> noDocument()
     co_return WorkspaceDocument();
 }
 
+// What a row's inputs read: the document's sections and the root's state (RootInput flags).
+struct Reads
+{
+    std::vector<std::string_view> sections;
+    unsigned root = 0;
+};
+
+using Sections = std::vector<std::string_view>;
+
+Sections plus(Sections sections, std::initializer_list<std::string_view> more)
+{
+    sections.insert(sections.end(), more.begin(), more.end());
+    return sections;
+}
+
+// The sections the tutoring snapshot is read from (the workbench, operations and classroom
+// pages build one).
+const Sections kSnapshotSections
+    = {"availableModules", "lessonFeedbacks",     "plans",          "riskItems",
+       "subjects",         "teacherAvailability", "tenantSettings", "users"};
+const Sections& kAiIntegrationSections = aiIntegrationSections();
+// What the meeting console reads (the meetings page and the classroom's own console).
+const Sections kMeetingSections = {"meetingRecords", "plans", "serviceGroups"};
+
 // A row: how its page is made, and the page's slice of the context, made from the feed in one
-// place and handed to the page's setInputs on every update.
+// place and handed to the page's setInputs whenever what it reads changed.
 template<typename Page, typename Slice>
-PageRow row(std::function<Page*(const Making&)> make, std::function<Slice(const Feed&)> slice)
+PageRow row(Reads reads, std::function<Page*(const Making&)> make,
+            std::function<Slice(const Feed&)> slice)
 {
     return PageRow{[make](const Making& making) -> QWidget* { return make(making); },
                    // Only ever handed a page its own make built.
                    [slice](QWidget* page, const Feed& feed) {
                        static_cast<Page*>(page)->setInputs(slice(feed));
-                   }};
+                   },
+                   std::move(reads.sections), reads.root};
 }
 
 // A row whose page is made with the shell's toast host.
 template<typename Page, typename Slice>
-PageRow toastRow(std::function<Slice(const Feed&)> slice)
+PageRow toastRow(Reads reads, std::function<Slice(const Feed&)> slice)
 {
-    return row<Page, Slice>([](const Making& m) { return new Page(m.toast, m.parent); },
-                            std::move(slice));
+    return row<Page, Slice>(
+        std::move(reads), [](const Making& m) { return new Page(m.toast, m.parent); },
+        std::move(slice));
 }
 
 // The pages that only show the document.
 template<typename Page>
-PageRow documentRow()
+PageRow documentRow(Sections sections)
 {
     return PageRow{[](const Making& m) -> QWidget* { return new Page(m.parent); },
                    [](QWidget* page, const Feed& f) {
                        static_cast<Page*>(page)->setDocument(f.context.document);
-                   }};
+                   },
+                   std::move(sections)};
 }
 
 // ---- The slices: what each page takes from the context and the root ----
@@ -270,14 +298,20 @@ const PageRow& capabilityRow()
         [](const Making& m) -> QWidget* { return new CapabilityWorkspacePage(m.parent); },
         [](QWidget* page, const Feed& f) {
             static_cast<CapabilityWorkspacePage*>(page)->setModule(f.module);
-        }};
+        },
+        {},
+        ModulePageSwitch::modulesInput};
     return capability;
 }
 
 // The pages of one workspace in several views: the view goes to the page and into its inputs.
 PageRow workbenchRow(SubjectPlanningView view)
 {
+    // Only the delivery view lists the payment methods and opens on a plan.
+    const bool delivery = view == SubjectPlanningView::delivery;
     return row<SubjectPlanningWorkbenchPage, SubjectPlanningWorkbenchInputs>(
+        Reads{delivery ? plus(kSnapshotSections, {"paymentMethods"}) : kSnapshotSections,
+              delivery ? unsigned(ModulePageSwitch::deliveryInput) : 0u},
         [view](const Making& m) {
             return new SubjectPlanningWorkbenchPage(view, m.toast, m.parent);
         },
@@ -287,13 +321,20 @@ PageRow workbenchRow(SubjectPlanningView view)
 PageRow reportsRow(SubjectPlanningReportsView view)
 {
     return row<SubjectPlanningReportsPage, SubjectPlanningReportsInputs>(
+        Reads{view == SubjectPlanningReportsView::reports
+                  ? Sections{"teacherReports"}
+                  : Sections{"customerInvitationHandoffs", "plans"}},
         [view](const Making& m) { return new SubjectPlanningReportsPage(view, m.parent); },
         [view](const Feed& f) { return reportsInputs(view, f); });
 }
 
 PageRow operationsRow(SubjectPlanningOperationsView view)
 {
+    const Sections supervision = plus(kSnapshotSections, {"user"});
     return row<SubjectPlanningOperationsPage, SubjectPlanningOperationsInputs>(
+        Reads{view == SubjectPlanningOperationsView::resources
+                  ? plus(supervision, {"resourceCategories", "resourceLibrary", "resources"})
+                  : supervision},
         [view](const Making& m) {
             return new SubjectPlanningOperationsPage(view, m.toast, m.parent);
         },
@@ -307,34 +348,57 @@ const std::map<QString, PageRow>& pageTable()
     using namespace training;
     using namespace announcements;
     static const std::map<QString, PageRow> table = {
-        {QStringLiteral("contacts"), documentRow<ContactsWorkspacePage>()},
-        {QStringLiteral("tasks"), toastRow<TasksWorkspacePage, TasksInputs>(tasksInputs)},
+        {QStringLiteral("contacts"),
+         documentRow<ContactsWorkspacePage>({"serviceGroups", "users"})},
+        {QStringLiteral("tasks"),
+         toastRow<TasksWorkspacePage, TasksInputs>(
+             Reads{{"architectureTasks", "tasks", "planTasks"}}, tasksInputs)},
         {QStringLiteral("notifications"),
          row<NotificationsWorkspacePage, NotificationsInputs>(
+             Reads{{"architectureNotifications", "notifications"}},
              [](const Making& m) { return new NotificationsWorkspacePage(m.parent); },
              notificationsInputs)},
         {QStringLiteral("module_center"),
-         toastRow<ModuleCenterWorkspacePage, ModuleCenterInputs>(moduleCenterInputs)},
+         toastRow<ModuleCenterWorkspacePage, ModuleCenterInputs>(
+             Reads{{}, ModulePageSwitch::modulesInput}, moduleCenterInputs)},
         {QStringLiteral("personal"),
          row<PersonalWorkspacePage, PersonalInputs>(
+             Reads{{}, ModulePageSwitch::userInput | ModulePageSwitch::brandInput},
              [](const Making& m) { return new PersonalWorkspacePage(m.parent); }, personalInputs)},
-        {QStringLiteral("schedule"), documentRow<ScheduleWorkspacePage>()},
-        {QStringLiteral("customers"), documentRow<CustomersWorkspacePage>()},
-        {QStringLiteral("approvals"), documentRow<ApprovalsWorkspacePage>()},
-        {QStringLiteral("files"), toastRow<FilesWorkspacePage, FilesPageInputs>(filesInputs)},
+        {QStringLiteral("schedule"),
+         documentRow<ScheduleWorkspacePage>({"meetingRecords", "teacherAvailability"})},
+        {QStringLiteral("customers"),
+         documentRow<CustomersWorkspacePage>({"customers", "crmCustomers", "customerRecords",
+                                              "customerInvitationHandoffs", "users"})},
+        {QStringLiteral("approvals"),
+         documentRow<ApprovalsWorkspacePage>({"approvalTemplates", "approvals"})},
+        {QStringLiteral("files"),
+         toastRow<FilesWorkspacePage, FilesPageInputs>(
+             Reads{{"enterpriseFiles", "sharedFiles", "files", "resourceLibrary"}}, filesInputs)},
         {QStringLiteral("meetings"),
-         row<MeetingPage, MeetingInputs>([](const Making& m) { return new MeetingPage(m.parent); },
-                                         meetingInputs)},
+         row<MeetingPage, MeetingInputs>(
+             Reads{kMeetingSections}, [](const Making& m) { return new MeetingPage(m.parent); },
+             meetingInputs)},
         {QStringLiteral("subject_planning.classroom"),
-         PageRow{[](const Making& m) -> QWidget* {
-                     return new SubjectPlanningClassroomPage(m.toast, m.parent);
-                 },
-                 [](QWidget* made, const Feed& f) {
-                     auto& page = *static_cast<SubjectPlanningClassroomPage*>(made);
-                     page.setInputs(classroomInputs(page, f));
-                 }}},
+         PageRow{
+             [](const Making& m) -> QWidget* {
+                 return new SubjectPlanningClassroomPage(m.toast, m.parent);
+             },
+             [](QWidget* made, const Feed& f) {
+                 auto& page = *static_cast<SubjectPlanningClassroomPage*>(made);
+                 page.setInputs(classroomInputs(page, f));
+             },
+             // Its own meeting console is fed the same share.
+             plus(kSnapshotSections,
+                  {"user", "resourceLibrary", "resources", "meetingRecords", "serviceGroups"})}},
         {QStringLiteral("messages"),
          row<ChatWorkspacePage, ChatWorkspaceInputs>(
+             Reads{{"users", "contactUsers", "serviceGroups", "groupMessages", "directMessages",
+                    "currentUser", "groupMemberRequests", "lessonFeedbacks", "plans",
+                    "meetingRecords"},
+                   ModulePageSwitch::busyInput | ModulePageSwitch::errorInput
+                       | ModulePageSwitch::chatInput | ModulePageSwitch::modulesInput
+                       | ModulePageSwitch::brandInput | ModulePageSwitch::userInput},
              [](const Making& m) {
                  auto* page = new ChatWorkspacePage(m.toast, m.parent);
                  page->setRoomHost(m.rooms);
@@ -342,13 +406,19 @@ const std::map<QString, PageRow>& pageTable()
              },
              chatInputs)},
         {QStringLiteral("ai_workspace"),
-         toastRow<ai::AiWorkspacePage, AiWorkspaceInputs>(aiInputs)},
+         toastRow<ai::AiWorkspacePage, AiWorkspaceInputs>(
+             Reads{plus(kAiIntegrationSections, {"users", "departments", "positions"})}, aiInputs)},
         {QStringLiteral("subject_planning.workbench"),
          workbenchRow(SubjectPlanningView::workbench)},
         {QStringLiteral("subject_planning.delivery"), workbenchRow(SubjectPlanningView::delivery)},
         {QStringLiteral("subject_planning.progress"), workbenchRow(SubjectPlanningView::progress)},
         {QStringLiteral("organization"),
          toastRow<EnterpriseArchitectureCanvasPage, EnterpriseArchitectureCanvasInputs>(
+             Reads{
+                 plus(kAiIntegrationSections,
+                      {"enterpriseArchitecture", "architectureChannelRuns", "architectureVersions",
+                       "currentUser", "positionFamilies", "resourceCategories", "resourceLibrary",
+                       "subjects", "tenantSettings", "users"})},
              canvasInputs)},
         {QStringLiteral("subject_planning.reports"),
          reportsRow(SubjectPlanningReportsView::reports)},
@@ -356,6 +426,7 @@ const std::map<QString, PageRow>& pageTable()
          reportsRow(SubjectPlanningReportsView::finance)},
         {QStringLiteral("announcements"),
          row<AnnouncementsWorkspacePage, AnnouncementsInputs>(
+             Reads{{"globalAnnouncements", "subjects", "user"}},
              [](const Making& m) { return new AnnouncementsWorkspacePage(m.toast, {}, m.parent); },
              announcementsInputs)},
         {QStringLiteral("subject_planning.supervision"),
@@ -363,11 +434,12 @@ const std::map<QString, PageRow>& pageTable()
         {QStringLiteral("subject_planning.resources"),
          operationsRow(SubjectPlanningOperationsView::resources)},
         {QStringLiteral("subject_planning.training"),
-         toastRow<TrainingWorkspacePage, TrainingInputs>(trainingInputs)},
+         toastRow<TrainingWorkspacePage, TrainingInputs>(
+             Reads{{"trainingRecords", "subjects", "user", "users"}}, trainingInputs)},
         {QStringLiteral("subject_planning.students"),
-         toastRow<PlansPage, PlansInputs>(plansInputs)},
+         toastRow<PlansPage, PlansInputs>(Reads{{"plans", "subjects"}}, plansInputs)},
         {QStringLiteral("subject_planning.goal_decomposition"),
-         toastRow<PlansPage, PlansInputs>(plansInputs)},
+         toastRow<PlansPage, PlansInputs>(Reads{{"plans", "subjects"}}, plansInputs)},
     };
     return table;
 }
@@ -389,6 +461,11 @@ std::vector<QString> ModulePageSwitch::pageModuleIds()
     return ids;
 }
 
+std::vector<std::string_view> ModulePageSwitch::pageSections(const QString& moduleId)
+{
+    return rowOf(moduleId).sections;
+}
+
 ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast,
                                    meetings::MeetingRoomHost* rooms)
     : m_root(root), m_making{toast, rooms}, m_context(makePageContext(root->api(), refreshOf(root)))
@@ -399,6 +476,15 @@ ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast,
     // The microphone recorder (the helper process) and the clip player of voice messages.
     m_context.voiceRecorder = [] { return std::make_unique<HelperVoiceRecorder>(); };
     m_context.audioPlayer = [] { return std::make_unique<QtAudioClipPlayer>(); };
+    m_feedStep.setSingleShot(true);
+    m_feedStep.setInterval(0);
+    QObject::connect(&m_feedStep, &QTimer::timeout, [this] { feedNext(); });
+    // A page brought on screen before its turn is fed as it comes.
+    QObject::connect(root->shellController(), &WorkspaceShellController::changed, &m_feedStep,
+                     [this] {
+                         if (m_root)
+                             feedPending(m_root->shellController()->selectedModuleId());
+                     });
 }
 
 ModulePageSwitch::~ModulePageSwitch()
@@ -410,8 +496,10 @@ ModulePageSwitch::~ModulePageSwitch()
 QWidget* ModulePageSwitch::page(const QString& moduleId)
 {
     const auto it = m_pages.find(moduleId);
-    if (it != m_pages.end() && it->second.page)
+    if (it != m_pages.end() && it->second.page) {
+        feedPending(moduleId);
         return it->second.page;
+    }
     if (!m_root || !m_root->signedIn())
         return nullptr;
     for (const ResolvedAppModule& module : m_root->modules()) {
@@ -421,52 +509,154 @@ QWidget* ModulePageSwitch::page(const QString& moduleId)
     return nullptr;
 }
 
-QWidget* ModulePageSwitch::madeAndFed(const ResolvedAppModule& module)
+ModulePageSwitch::RootState ModulePageSwitch::stateFor(unsigned inputs) const
 {
-    m_context.document = m_root->workspace();
-    MadePage& made = m_pages[module.definition->id];
+    RootState state;
+    const AppRoot& root = *m_root;
+    if (inputs & ModulePageSwitch::busyInput)
+        state.busy = root.busy();
+    if (inputs & ModulePageSwitch::errorInput)
+        state.error = root.error();
+    if (inputs & ModulePageSwitch::chatInput)
+        state.chatRevision = root.chatRevision();
+    if (inputs & ModulePageSwitch::modulesInput)
+        state.modules = root.modulesRevision();
+    if (inputs & ModulePageSwitch::brandInput)
+        state.brand = root.brandRevision();
+    if (inputs & ModulePageSwitch::userInput)
+        state.user = root.userRevision();
+    if (inputs & ModulePageSwitch::deliveryInput)
+        state.delivery = root.focusedDeliveryPlanId();
+    return state;
+}
+
+bool ModulePageSwitch::fedCurrent(const MadePage& made) const
+{
+    if (!made.fed)
+        return false;
+    const SectionedDocument& now = *m_root->workspace();
+    for (const std::string_view key : made.row->sections) {
+        if (made.fed->section(key) != now.section(key))
+            return false;
+    }
+    return made.fedState == stateFor(made.row->rootInputs);
+}
+
+void ModulePageSwitch::feed(MadePage& made, const ResolvedAppModule& module, bool making)
+{
+    const PageRow& row = *made.row;
     const auto wallStart = std::chrono::steady_clock::now();
     const double start = m_costObserver ? threadCpuMs() : 0;
-    const bool making = !made.page;
-    if (making) {
-        made.row = &rowOf(module.definition->id);
-        made.page = made.row->make(m_making);
-    }
+    if (making)
+        made.page = row.make(m_making);
     const double madeAt = m_costObserver ? threadCpuMs() : 0;
-    made.row->feed(made.page, Feed{m_context, *m_root, module});
+    // The same share as before while its sections are the same (a page fed for the root's
+    // state alone sees its document unchanged), else a new one of the current sections.
+    bool sameSections = made.fed != nullptr;
+    const SectionedDocument& now = *m_root->workspace();
+    for (std::size_t i = 0; sameSections && i < row.sections.size(); ++i)
+        sameSections = made.fed->section(row.sections[i]) == now.section(row.sections[i]);
+    if (!sameSections)
+        made.fed = std::make_shared<const SectionedDocument>(now.only(row.sections));
+    made.fedState = stateFor(row.rootInputs);
+    m_context.document = made.fed;
+    row.feed(made.page, Feed{m_context, *m_root, module});
+    m_context.document.reset();
     if (m_costObserver) {
         const std::chrono::duration<double, std::milli> wall
             = std::chrono::steady_clock::now() - wallStart;
         m_costObserver(module.definition->id,
                        PageCost{madeAt - start, threadCpuMs() - madeAt, wall.count(), making});
     }
+}
+
+QWidget* ModulePageSwitch::madeAndFed(const ResolvedAppModule& module)
+{
+    MadePage& made = m_pages[module.definition->id];
+    const bool making = !made.page;
+    if (making) {
+        made.row = &rowOf(module.definition->id);
+        made.fed.reset();
+    }
+    if (making || !fedCurrent(made))
+        feed(made, module, making);
     return made.page;
+}
+
+void ModulePageSwitch::feedPending(QString moduleId)
+{
+    const auto pending = std::find(m_pending.begin(), m_pending.end(), moduleId);
+    if (pending == m_pending.end())
+        return;
+    m_pending.erase(pending);
+    if (!m_root || !m_root->signedIn())
+        return;
+    const auto made = m_pages.find(moduleId);
+    if (made == m_pages.end() || !made->second.page)
+        return;
+    for (const ResolvedAppModule& module : m_root->modules()) {
+        if (module.definition->id == moduleId) {
+            if (module.state != ModuleAccessState::hidden && !fedCurrent(made->second))
+                feed(made->second, module, false);
+            return;
+        }
+    }
+}
+
+void ModulePageSwitch::feedNext()
+{
+    if (m_pending.empty() || !m_root)
+        return;
+    const QString shown = m_root->shellController()->selectedModuleId();
+    const bool shownPending
+        = std::find(m_pending.begin(), m_pending.end(), shown) != m_pending.end();
+    feedPending(shownPending ? shown : QString(m_pending.front()));
+    if (!m_pending.empty())
+        m_feedStep.start();
 }
 
 std::vector<WorkspaceModuleEntry> ModulePageSwitch::update()
 {
     std::vector<WorkspaceModuleEntry> entries;
+    m_pending.clear();
     if (!m_root || !m_root->signedIn()) {
-        // The switch holds no document of a session that is over.
-        m_context.document.reset();
+        // The switch holds nothing of a session that is over.
+        m_feedStep.stop();
+        for (auto& [id, made] : m_pages)
+            made.fed.reset();
         return entries;
     }
-    m_context.document = m_root->workspace();
     for (const ResolvedAppModule& module : m_root->modules()) {
         if (module.state == ModuleAccessState::hidden)
             continue;
         const QString& id = module.definition->id;
         const auto made = m_pages.find(id);
-        if (m_makeOnFirstShow && (made == m_pages.end() || !made->second.page)) {
-            // Made (and fed what the root holds then) when the shell first shows it.
-            QPointer<AppRoot> root(m_root);
-            entries.push_back(WorkspaceModuleEntry{module, nullptr, [this, root, id]() -> QWidget* {
-                                                       return root ? page(id) : nullptr;
-                                                   }});
+        if (made == m_pages.end() || !made->second.page) {
+            if (m_makeOnFirstShow) {
+                // Made (and fed what the root holds then) when the shell first shows it.
+                QPointer<AppRoot> root(m_root);
+                entries.push_back(
+                    WorkspaceModuleEntry{module, nullptr, [this, root, id]() -> QWidget* {
+                                             return root ? page(id) : nullptr;
+                                         }});
+            } else {
+                entries.push_back(WorkspaceModuleEntry{module, madeAndFed(module)});
+            }
             continue;
         }
-        entries.push_back(WorkspaceModuleEntry{module, madeAndFed(module)});
+        entries.push_back(WorkspaceModuleEntry{module, made->second.page});
+        if (!fedCurrent(made->second))
+            m_pending.push_back(id);
     }
+    if (!m_makeOnFirstShow) {
+        // Without a shell nothing tells which page is shown: every page now.
+        while (!m_pending.empty())
+            feedPending(QString(m_pending.front()));
+        return entries;
+    }
+    feedPending(m_root->shellController()->selectedModuleId());
+    if (!m_pending.empty())
+        m_feedStep.start();
     return entries;
 }
 

@@ -6,9 +6,16 @@
 // they are never rebuilt.
 //
 // Which page a module gets and what it is fed is a table (module_page_switch.cpp): one row per
-// module id, with how its page is made and the page's slice of the root's page context (a small
-// inputs struct declared beside the page, made from the context in one function). A module
-// without a row gets the capability page.
+// module id, with how its page is made, the page's slice of the root's page context (a small
+// inputs struct declared beside the page, made from the context in one function), the document's
+// sections that slice is made of and what else of the root it reads. A module without a row gets
+// the capability page.
+//
+// A page is handed only its sections of the document and is fed again only when one of them was
+// replaced or the root's state it reads changed: a refresh that changed the notifications feeds
+// the notifications page, not the chat. The page on screen is fed at once; the others one per
+// turn of the event loop, so typing goes on between them (a page brought on screen meanwhile is
+// fed as it comes).
 
 #include "app/page_cost.h"
 #include "app/page_context.h"
@@ -16,10 +23,13 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace taliro {
@@ -55,8 +65,11 @@ public:
     // its page fed with the root's current state (or, for a page not made yet, how to make it).
     std::vector<WorkspaceModuleEntry> update();
 
-    // The page of `moduleId` (made now if its module is visible and it was not made yet), or null.
+    // The page of `moduleId` (made now if its module is visible and it was not made yet; fed
+    // now if its feed is still to come), or null.
     QWidget* page(const QString& moduleId);
+    // Whether pages made earlier still wait for their share of the last change.
+    bool feedsPending() const { return !m_pending.empty(); }
 
     meetings::MeetingRoomHost* roomHost() const { return m_making.rooms; }
 
@@ -64,7 +77,10 @@ public:
     // one module table (appModuleDefinitions()).
     static std::vector<QString> pageModuleIds();
 
-    // For benchmarks: told what making and feeding each page cost.
+    // The sections of the document the page of `moduleId` is handed (for tests).
+    static std::vector<std::string_view> pageSections(const QString& moduleId);
+
+    // For benchmarks and tests: told what making and feeding each page cost, once per feed.
     void setCostObserver(PageCostObserver observer) { m_costObserver = std::move(observer); }
 
     // What a row makes its page with.
@@ -82,22 +98,61 @@ public:
         AppRoot& root;
         const ResolvedAppModule& module;
     };
+    // What of the root, besides its document, a row's inputs are made of.
+    enum RootInput : unsigned {
+        busyInput = 1u << 0,  // a refresh under way
+        errorInput = 1u << 1,  // the root's error text
+        chatInput = 1u << 2,  // the chat's revision (a message event)
+        modulesInput = 1u << 3,  // the modules as resolved for the user
+        brandInput = 1u << 4,  // the tenant's brand
+        userInput = 1u << 5,  // the signed-in user
+        deliveryInput = 1u << 6,  // the plan the delivery view opens on
+    };
     struct PageRow
     {
         std::function<QWidget*(const Making&)> make;
         // Called with a page this row made.
         std::function<void(QWidget*, const Feed&)> feed;
+        // The top-level sections of the document the inputs read: the page is handed these only.
+        std::vector<std::string_view> sections;
+        // RootInput flags.
+        unsigned rootInputs = 0;
     };
 
 private:
+    // The root's state a row reads (what it does not read stays at its default).
+    struct RootState
+    {
+        bool busy = false;
+        std::optional<QString> error;
+        int chatRevision = 0;
+        quint64 modules = 0;
+        quint64 brand = 0;
+        quint64 user = 0;
+        std::optional<QString> delivery;
+        bool operator==(const RootState&) const = default;
+    };
     struct MadePage
     {
         QPointer<QWidget> page;
         const PageRow* row = nullptr;
+        // The share of the document the page was last fed (null before its first feed) and the
+        // root's state it was fed with.
+        WorkspaceDocument fed;
+        RootState fedState;
     };
 
     // Makes (once) and feeds the page of a visible module.
     QWidget* madeAndFed(const ResolvedAppModule& module);
+    RootState stateFor(unsigned rootInputs) const;
+    // Whether the page was fed the sections the root's document holds now and the root's state.
+    bool fedCurrent(const MadePage& made) const;
+    void feed(MadePage& made, const ResolvedAppModule& module, bool making);
+    // Feeds the page of `moduleId` when its feed is pending (and still needed). By value: the
+    // id may be one of the pending list's own.
+    void feedPending(QString moduleId);
+    // One pending feed per turn of the event loop, the page on screen first.
+    void feedNext();
 
     QPointer<AppRoot> m_root;
     Making m_making;
@@ -105,6 +160,9 @@ private:
     // state at the moment of each call; only the document is replaced on every update.
     PageContext m_context;
     std::map<QString, MadePage> m_pages;
+    // Pages whose feed is still to come, in table order.
+    std::vector<QString> m_pending;
+    QTimer m_feedStep;
     PageCostObserver m_costObserver;
     bool m_makeOnFirstShow = false;
 };

@@ -119,6 +119,13 @@ KestrovaAiService::KestrovaAiService(WorkspaceDocument bootstrap, QString platfo
 
 KestrovaAiService::~KestrovaAiService() = default;
 
+const std::vector<std::string_view>& aiIntegrationSections()
+{
+    static const std::vector<std::string_view> kSections
+        = {"kestrovaIntegration", "kestRovaIntegration", "aiWorkspace", "integrations"};
+    return kSections;
+}
+
 JsonObject KestrovaAiService::integrationConfig(const SectionedDocument& bootstrap)
 {
     const JsonObject direct = objectOf(
@@ -206,6 +213,7 @@ QCoro::Task<void> KestrovaAiService::exchangeToken()
 {
     const auto keep = weak_from_this().lock();
     const JsonObject settings = integrationConfig(*m_bootstrap);
+    const QString cookie = m_cookieSource ? m_cookieSource() : m_cookie;
     const QString exchangePath
         = text(firstPresent(settings, {"tokenExchangePath", "exchangePath"}));
     const QString configuredGateway
@@ -224,8 +232,8 @@ QCoro::Task<void> KestrovaAiService::exchangeToken()
             || url.host().toLower() != platform.host().toLower()
             || effectivePort(url) != effectivePort(platform) || !url.userInfo().isEmpty())
             throw KestrovaConnectionException(kNotConfigured);
-        if (!m_cookie.isEmpty())
-            headers.emplace_back("Cookie", m_cookie.toUtf8());
+        if (!cookie.isEmpty())
+            headers.emplace_back("Cookie", cookie.toUtf8());
     } else {
         const QUrl bridge(configuredGateway.isEmpty() ? kDefaultBridge : configuredGateway,
                           QUrl::StrictMode);
@@ -234,8 +242,8 @@ QCoro::Task<void> KestrovaAiService::exchangeToken()
         co_await KestrovaLocalBridge::ensure(bridge, m_timings.bridge);
         url = QUrl(bridge.toString(QUrl::FullyEncoded | QUrl::StripTrailingSlash)
                    + QStringLiteral("/v1/token-exchange"));
-        if (!m_cookie.isEmpty())
-            headers.emplace_back("X-Taliro-Cookie", m_cookie.toUtf8());
+        if (!cookie.isEmpty())
+            headers.emplace_back("X-Taliro-Cookie", cookie.toUtf8());
     }
 
     QNetworkRequest request(url);
@@ -526,9 +534,11 @@ AiServiceFactory KestrovaAiService::factoryOf(ApiClient* api)
 {
     QPointer<ApiClient> client(api);
     return [client](WorkspaceDocument document) -> std::shared_ptr<AiService> {
-        return std::make_shared<KestrovaAiService>(std::move(document),
-                                                   client ? client->baseUrl() : QString(),
-                                                   client ? client->cookie() : QString());
+        auto service = std::make_shared<KestrovaAiService>(std::move(document),
+                                                           client ? client->baseUrl() : QString(),
+                                                           client ? client->cookie() : QString());
+        service->setCookieSource([client] { return client ? client->cookie() : QString(); });
+        return service;
     };
 }
 

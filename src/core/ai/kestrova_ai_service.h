@@ -61,8 +61,12 @@ public:
                       KestrovaTimings timings = {});
     ~KestrovaAiService() override;
 
-    // Services made with the address and cookie `api` holds at each call (none once it is gone).
+    // Services made with the address `api` holds at each call, sending the cookie it holds at
+    // each token exchange (none once it is gone).
     static AiServiceFactory factoryOf(ApiClient* api);
+    // The session's cookie read at each token exchange, in place of the one given at making (a
+    // service kept across refreshes then follows a cookie the server renewed).
+    void setCookieSource(std::function<QString()> cookie) { m_cookieSource = std::move(cookie); }
 
     QCoro::Task<AiWorkspaceSnapshot> connect() override;
     QCoro::Task<AiConversation> createConversation(QString agentId, QString modelId = {},
@@ -171,6 +175,7 @@ private:
     WorkspaceDocument m_bootstrap;
     QString m_platformBaseUrl;
     QString m_cookie;
+    std::function<QString()> m_cookieSource;
     KestrovaTimings m_timings;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QString m_gatewayBaseUrl;

@@ -16,20 +16,14 @@ const SectionedDocument& documentOf(const WorkspaceDocument& document)
     return document ? *document : kEmpty;
 }
 
-bool sameDocument(const std::weak_ptr<const SectionedDocument>& indexed,
-                  const WorkspaceDocument& document)
-{
-    return !indexed.owner_before(document) && !document.owner_before(indexed);
-}
-
 }  // namespace
 
 std::shared_ptr<const ChatPeople>
 ChatDocumentLookups::people(const WorkspaceDocument& document) const
 {
-    if (!m_people || !sameDocument(m_peopleDocument, document)) {
+    if (!m_people || !m_peopleSections.matches(documentOf(document))) {
         m_people = std::make_shared<const ChatPeople>(ChatPeople::of(document));
-        m_peopleDocument = document;
+        m_peopleSections.stamp(documentOf(document));
     }
     return m_people;
 }
@@ -39,7 +33,7 @@ const ChatConversationIndex& ChatDocumentLookups::index(const WorkspaceDocument&
 {
     if (!currentIndex(document, userId)) {
         m_index.emplace(documentOf(document), userId);
-        m_indexDocument = document;
+        m_indexSections.stamp(documentOf(document));
     }
     return *m_index;
 }
@@ -47,31 +41,31 @@ const ChatConversationIndex& ChatDocumentLookups::index(const WorkspaceDocument&
 const ChatConversationIndex* ChatDocumentLookups::currentIndex(const WorkspaceDocument& document,
                                                                const QString& userId) const
 {
-    const bool current
-        = m_index && sameDocument(m_indexDocument, document) && m_index->currentUserId() == userId;
+    const bool current = m_index && m_indexSections.matches(documentOf(document))
+        && m_index->currentUserId() == userId;
     return current ? &*m_index : nullptr;
 }
 
 const JsonObject* ChatDocumentLookups::entry(const WorkspaceDocument& document, const QString& me,
                                              const QString& kind, const QString& id) const
 {
+    const SectionedDocument& lists = documentOf(document);
     const bool lookupCurrent
-        = m_entries && sameDocument(m_entries->document, document) && m_entries->userId == me;
+        = m_entries && m_entrySections.matches(lists) && m_entries->userId == me;
     if (!lookupCurrent) {
-        const bool onThisDocument = m_entryAsked && sameDocument(m_entryAsked->document, document)
-            && m_entryAsked->userId == me;
+        const bool onThisDocument
+            = m_entryAsked && m_entryAskedSections.matches(lists) && m_entryAsked->userId == me;
         if (onThisDocument && m_entryAsked->kind == kind && m_entryAsked->id == id)
             return m_entryAsked->entry;
         if (!onThisDocument) {
-            // The first entry asked for after a new document (the selection, as a rule) is
+            // The first entry asked for after the lists changed (the selection, as a rule) is
             // looked for in its list; a second one makes the lookup of every entry.
             const JsonObject* found = nullptr;
             const ChatTextMatch same(id);
             const bool contact = kind != kGroup;
             if (!(contact && id == me)) {
                 if (const JsonArray* array
-                    = field(documentOf(document), contact ? "contactUsers" : "serviceGroups")
-                          .if_array()) {
+                    = field(lists, contact ? "contactUsers" : "serviceGroups").if_array()) {
                     for (const JsonValue& value : *array) {
                         const JsonObject* entry = value.if_object();
                         if (entry && same(field(*entry, "id"))) {
@@ -81,10 +75,11 @@ const JsonObject* ChatDocumentLookups::entry(const WorkspaceDocument& document, 
                     }
                 }
             }
-            m_entryAsked = EntryAsked{document, me, kind, id, found};
+            m_entryAsked = EntryAsked{me, kind, id, found};
+            m_entryAskedSections.stamp(lists);
             return found;
         }
-        EntryLookup lookup{document, me, {}, {}};
+        EntryLookup lookup{me, {}, {}};
         const auto fill = [](const JsonValue& list, QHash<QString, const JsonObject*>& into,
                              const std::optional<QString>& skipped) {
             if (const JsonArray* array = list.if_array()) {
@@ -99,9 +94,10 @@ const JsonObject* ChatDocumentLookups::entry(const WorkspaceDocument& document, 
                 }
             }
         };
-        fill(field(documentOf(document), "serviceGroups"), lookup.groups, std::nullopt);
-        fill(field(documentOf(document), "contactUsers"), lookup.contacts, me);
+        fill(field(lists, "serviceGroups"), lookup.groups, std::nullopt);
+        fill(field(lists, "contactUsers"), lookup.contacts, me);
         m_entries = std::move(lookup);
+        m_entrySections.stamp(lists);
         m_entryAsked.reset();
     }
     const auto& entries = kind == kGroup ? m_entries->groups : m_entries->contacts;
@@ -116,11 +112,11 @@ std::optional<AppDateTime> ChatDocumentLookups::latestTime(const WorkspaceDocume
     const QString key = conversationKey(kind, id);
     if (const ChatConversationIndex* made = currentIndex(document, userId))
         return made->latestTime(key);
-    if (m_latestRead && m_latestRead->key == key && sameDocument(m_latestRead->document, document)
-        && m_latestRead->userId == userId)
+    if (m_latestRead && m_latestRead->key == key
+        && m_latestReadSections.matches(documentOf(document)) && m_latestRead->userId == userId)
         return m_latestRead->latest;
     // Without an index (the sidebar has not asked for one): this conversation's messages only,
-    // once per document.
+    // once per version of its list.
     std::optional<AppDateTime> latest;
     if (const JsonArray* list
         = field(documentOf(document), kind == kGroup ? "groupMessages" : "directMessages")
@@ -136,14 +132,15 @@ std::optional<AppDateTime> ChatDocumentLookups::latestTime(const WorkspaceDocume
                 latest = created;
         }
     }
-    m_latestRead = LatestRead{document, userId, key, latest};
+    m_latestRead = LatestRead{userId, key, latest};
+    m_latestReadSections.stamp(documentOf(document));
     return latest;
 }
 
 void ChatDocumentLookups::beginMerge(const WorkspaceDocument& document, const QString& kind,
                                      const JsonObject& stored, bool added)
 {
-    const bool indexed = m_index && sameDocument(m_indexDocument, document);
+    const bool indexed = m_index && m_indexSections.matches(documentOf(document));
     if (indexed && added)
         m_index->addNewest(kind, stored);
     m_merging = indexed;
@@ -152,8 +149,9 @@ void ChatDocumentLookups::beginMerge(const WorkspaceDocument& document, const QS
 void ChatDocumentLookups::documentReplaced(const WorkspaceDocument& oldDocument,
                                            const WorkspaceDocument& newDocument)
 {
-    if (m_merging && m_index && sameDocument(m_indexDocument, oldDocument))
-        m_indexDocument = newDocument;  // the merged message is in the index already
+    if (m_merging && m_index && m_indexSections.matches(documentOf(oldDocument)))
+        m_indexSections.stamp(
+            documentOf(newDocument));  // the merged message is in the index already
 }
 
 }  // namespace taliro

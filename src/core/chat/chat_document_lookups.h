@@ -1,10 +1,12 @@
 #pragma once
 
-// What a workspace document says, read once per document and user and kept until another one
-// comes: the people, the conversation index, the entries by id, the newest message time of one
-// conversation. Each answer is for the document and user handed in; a cache made for another
-// document (compared by owner, so a freed document whose memory a new one reuses is never taken
-// for it) or user is made again.
+// What a workspace document says, read once per set of sections and user and kept until those
+// sections change: the people ("users", "contactUsers"), the conversation index and the newest
+// message time of one conversation ("groupMessages", "directMessages"), the entries by id
+// ("serviceGroups", "contactUsers"). Each answer is for the document and user handed in; a cache
+// made from other sections (compared by owner, so a freed section whose memory a new one reuses
+// is never taken for it) or for another user is made again. A refetch that changed only the
+// messages keeps the people and the entries; one that changed neither keeps everything.
 
 #include "core/chat/chat_conversation_index.h"
 #include "core/chat/chat_people.h"
@@ -49,40 +51,40 @@ public:
                           const WorkspaceDocument& newDocument);
 
 private:
-    // index(): built for m_indexDocument; a document made by merging a message into the indexed
-    // one is adopted without a new pass.
+    // index(): built from the sections m_indexSections stamped; a document made by merging a
+    // message into the indexed one is adopted without a new pass.
     mutable std::optional<ChatConversationIndex> m_index;
-    mutable std::weak_ptr<const SectionedDocument> m_indexDocument;
+    mutable SectionStamp m_indexSections{{"groupMessages", "directMessages"}};
     bool m_merging = false;
     struct EntryLookup
     {
-        std::weak_ptr<const SectionedDocument> document;
         QString userId;
         QHash<QString, const JsonObject*> groups;
         QHash<QString, const JsonObject*> contacts;
     };
     mutable std::optional<EntryLookup> m_entries;
-    // The one entry asked for since a new document while no lookup was made.
+    mutable SectionStamp m_entrySections{{"serviceGroups", "contactUsers"}};
+    // The one entry asked for since the lists changed while no lookup was made.
     struct EntryAsked
     {
-        std::weak_ptr<const SectionedDocument> document;
         QString userId;
         QString kind;
         QString id;
         const JsonObject* entry = nullptr;
     };
     mutable std::optional<EntryAsked> m_entryAsked;
+    mutable SectionStamp m_entryAskedSections{{"serviceGroups", "contactUsers"}};
     // The newest document time of one conversation, read without an index (the read mark).
     struct LatestRead
     {
-        std::weak_ptr<const SectionedDocument> document;
         QString userId;
         QString key;
         std::optional<AppDateTime> latest;
     };
     mutable std::optional<LatestRead> m_latestRead;
-    mutable std::weak_ptr<const SectionedDocument> m_peopleDocument;
+    mutable SectionStamp m_latestReadSections{{"groupMessages", "directMessages"}};
     mutable std::shared_ptr<const ChatPeople> m_people;
+    mutable SectionStamp m_peopleSections{{"users", "contactUsers"}};
 };
 
 }  // namespace taliro

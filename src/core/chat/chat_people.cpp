@@ -2,6 +2,8 @@
 
 #include "core/json/lenient.h"
 
+#include <array>
+
 namespace taliro {
 
 namespace {
@@ -29,9 +31,14 @@ ChatPeople ChatPeople::of(const WorkspaceDocument& document)
     ChatPeople people;
     if (!document)
         return people;
-    people.m_owner = document;
-    people.add(field(*document, "users"));
-    people.add(field(*document, "contactUsers"));
+    // Only the two lists are kept alive, not the rest of the document they came in.
+    auto lists = std::make_shared<const std::array<SectionPtr, 2>>(
+        std::array<SectionPtr, 2>{document->section("users"), document->section("contactUsers")});
+    for (const SectionPtr& list : *lists) {
+        if (list)
+            people.add(list->value());
+    }
+    people.m_owner = std::move(lists);
     people.index();
     return people;
 }

@@ -40,7 +40,7 @@ private:
     void add(const JsonValue& list);
     void index();
 
-    std::shared_ptr<const void> m_owner;  // the document or the list the people live in
+    std::shared_ptr<const void> m_owner;  // the sections or the list the people live in
     std::vector<const JsonObject*> m_people;
     std::vector<QString> m_ids;
     QHash<QString, std::size_t> m_first;  // id -> its first person

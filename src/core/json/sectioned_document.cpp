@@ -105,6 +105,28 @@ JsonObject SectionedDocument::toObject() const
     return out;
 }
 
+bool SectionStamp::matches(const SectionedDocument& document) const
+{
+    if (!m_stamped)
+        return false;
+    for (std::size_t i = 0; i < m_keys.size(); ++i) {
+        const SectionPtr& now = document.section(m_keys[i]);
+        const std::weak_ptr<const DocumentSection>& then = m_sections[i];
+        if (then.owner_before(now) || now.owner_before(then))
+            return false;
+    }
+    return true;
+}
+
+void SectionStamp::stamp(const SectionedDocument& document)
+{
+    m_sections.clear();
+    m_sections.reserve(m_keys.size());
+    for (const std::string_view key : m_keys)
+        m_sections.emplace_back(document.section(key));
+    m_stamped = true;
+}
+
 WorkspaceDocument makeWorkspaceDocument(const JsonObject& object)
 {
     return std::make_shared<const SectionedDocument>(object);

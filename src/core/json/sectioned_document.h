@@ -107,6 +107,34 @@ inline const JsonValue& field(const SectionedDocument& document, std::string_vie
     return document.field(key);
 }
 
+// Which sections of a document something was read from, without keeping them alive: whether a
+// later document still holds the very same sections under those keys (a missing key counts as
+// one state of its own). What reads a few sections of the workspace document keeps one beside
+// what it made of them, and makes it again only when the stamp no longer matches.
+class SectionStamp
+{
+public:
+    // `keys` outlive the stamp (literals, tables).
+    explicit SectionStamp(std::vector<std::string_view> keys) : m_keys(std::move(keys)) { }
+
+    // Whether `document` holds the sections stamped last (never before the first stamp).
+    bool matches(const SectionedDocument& document) const;
+    // Remembers the sections `document` now holds under the keys.
+    void stamp(const SectionedDocument& document);
+    void clear()
+    {
+        m_stamped = false;
+        m_sections.clear();
+    }
+    const std::vector<std::string_view>& keys() const { return m_keys; }
+
+private:
+    std::vector<std::string_view> m_keys;
+    // Compared by owner: a freed section whose memory a new one reuses is never taken for it.
+    std::vector<std::weak_ptr<const DocumentSection>> m_sections;
+    bool m_stamped = false;
+};
+
 // The normalised workspace document, shared by every page and never deep-copied per page. A new
 // document is a new pointer; each of its sections that did not change is the very same section
 // as in the document before, so a page compares the sections it reads to know whether anything it

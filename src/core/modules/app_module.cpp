@@ -294,6 +294,21 @@ AppModuleResolver::AppModuleResolver(JsonObject user, WorkspaceDocument workspac
       m_workspace(workspace ? std::move(workspace) : std::make_shared<const SectionedDocument>())
 { }
 
+const std::vector<std::string_view>& AppModuleResolver::documentSections()
+{
+    static const std::vector<std::string_view> kSections = {"tenantSettings",
+                                                            "workspaceAuthorization",
+                                                            "platformAuthorizedModules",
+                                                            "authorizedModules",
+                                                            "availableModules",
+                                                            "permissions",
+                                                            "userPermissions",
+                                                            "dataScope",
+                                                            "dataScopes",
+                                                            "verticalPacks"};
+    return kSections;
+}
+
 std::vector<ResolvedAppModule> AppModuleResolver::resolve() const
 {
     const AccessContext context = deriveContext(m_user, *m_workspace);

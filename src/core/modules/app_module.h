@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace taliro {
@@ -40,6 +41,7 @@ struct ResolvedAppModule
 {
     const AppModuleDefinition* definition = nullptr;
     ModuleAccessState state = ModuleAccessState::hidden;
+    bool operator==(const ResolvedAppModule&) const = default;
 };
 
 // The fixed table, in navigation order.
@@ -55,6 +57,8 @@ public:
     AppModuleResolver(JsonObject user, WorkspaceDocument workspace);
     // One entry per definition, in table order.
     std::vector<ResolvedAppModule> resolve() const;
+    // The top-level sections of the workspace document the access states are read from.
+    static const std::vector<std::string_view>& documentSections();
 
 private:
     JsonObject m_user;

@@ -274,7 +274,14 @@ void AiWorkspacePage::setInputs(const AiWorkspaceInputs& inputs)
     if (!inputs.aiService)
         return;
     m_document = inputs.document;
-    std::shared_ptr<AiService> service = inputs.aiService(inputs.document);
+    static const SectionedDocument kEmpty;
+    const SectionedDocument& document = m_document ? *m_document : kEmpty;
+    if (m_controller && m_serviceSections.matches(document))
+        return;  // the same settings: the service in use stays
+    m_serviceSections.stamp(document);
+    // Made of its settings only: it keeps nothing else of the document alive.
+    std::shared_ptr<AiService> service = inputs.aiService(
+        std::make_shared<const SectionedDocument>(document.only(aiIntegrationSections())));
     if (m_controller) {
         m_controller->setService(std::move(service));
         return;

@@ -98,6 +98,9 @@ private:
     ui::ToastHost* m_toast;
     std::unique_ptr<AiAssistantController> m_controller;
     WorkspaceDocument m_document;
+    // The sections the controller's service was made from: a document with the same ones keeps
+    // it (and its connection).
+    SectionStamp m_serviceSections{aiIntegrationSections()};
 
     QStackedWidget* m_stack = nullptr;
     QWidget* m_loadingView = nullptr;

@@ -402,11 +402,12 @@ void ChatWorkspacePage::setRoomHost(meetings::MeetingRoomHost* host)
 
 void ChatWorkspacePage::refreshMeetings()
 {
-    // The ended lookup is built once per document, not per painted card.
+    // The ended lookup is built once per version of the records, not per painted card.
+    static const SectionedDocument kNone;
     const auto& document = m_chat->inputs().workspace;
-    if (document.get() != m_meetingRecordsOf) {
-        m_meetingRecordsOf = document.get();
-        m_bubbles->setMeetingRecords(document ? field(*document, "meetingRecords") : jsonNull());
+    if (!m_meetingRecordsOf.matches(document ? *document : kNone)) {
+        m_meetingRecordsOf.stamp(document ? *document : kNone);
+        m_bubbles->setMeetingRecords(field(document ? *document : kNone, "meetingRecords"));
     }
     m_meetingBar->setMeeting(m_meetings->visibleMeeting(), m_meetings->meetingBusy());
     m_toolsPane->refresh();

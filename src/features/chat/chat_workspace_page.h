@@ -171,8 +171,8 @@ private:
     ChatMeetingFlow* m_meetings = nullptr;
     MeetingStatusBar* m_meetingBar = nullptr;
     GroupToolsPane* m_toolsPane = nullptr;
-    // The document the delegate's ended lookup was built from.
-    const void* m_meetingRecordsOf = nullptr;
+    // The meeting records the delegate's ended lookup was built from.
+    SectionStamp m_meetingRecordsOf{{"meetingRecords"}};
     VoiceMessagePlayback* m_voicePlayback = nullptr;
     QTimer* m_voicePlaybackTimer = nullptr;  // repaints the chips while one loads or plays
 };

@@ -9,6 +9,7 @@
 #include "core/api/api_exceptions.h"
 #include "core/chat/chat_controller.h"
 #include "core/json/lenient.h"
+#include "core/realtime/realtime_event.h"
 #include "core/modules/app_module.h"
 #include "core/subject_planning/workbench_controller.h"
 #include "core/workspace_pages/workspace_row_model.h"
@@ -85,6 +86,32 @@ JsonObject documentWithUsers(int users)
         {"users", list}};
 }
 
+// A document with a section for most pages; `changed` (when given) holds a record the first one
+// did not.
+JsonObject sectionsDocument(const std::string& changed = {})
+{
+    JsonObject document = documentWithUsers(2);
+    const auto one = [](const char* id) {
+        return JsonArray{JsonObject{{"id", id}, {"title", id}}};
+    };
+    document["notifications"] = one("n1");
+    document["tasks"] = one("t1");
+    document["meetingRecords"] = one("me-1");
+    document["plans"] = one("plan-1");
+    document["globalAnnouncements"] = one("an-1");
+    document["planArchiveFiles"] = one("f-1");
+    if (!changed.empty())
+        document[changed] = one("changed");
+    return document;
+}
+
+RealtimeEvent liveEvent(const QString& id)
+{
+    const QByteArray data
+        = QStringLiteral(R"({"eventId":"%1","businessType":"tasks"})").arg(id).toUtf8();
+    return *RealtimeEvent::tryParse(QString::fromUtf8(data), id);
+}
+
 template<typename Page>
 bool is(QWidget* page)
 {
@@ -114,6 +141,9 @@ private Q_SLOTS:
     void paymentCardOpensTheDeliveryViewAgainstTheSimulator();
     void rootViewMakesPagesWhenFirstShown();
     void announcementMenuFollowsItsRecordAcrossARefresh();
+    void liveEventsFeedThePagesWhoseSectionsChanged_data();
+    void liveEventsFeedThePagesWhoseSectionsChanged();
+    void shownPageIsFedFirstAndTheOthersInTurn();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -247,7 +277,10 @@ void ModulePageSwitchTest::meetingConsolesKeepTheirState()
     auto* classroom = qobject_cast<meetings::MeetingPage*>(classroomPage->meetingConsole());
     QVERIFY(console && classroom);
     QVERIFY(console != classroom);
-    QCOMPARE(console->controller()->document(), m_root->workspace());
+    const auto records = [](const WorkspaceDocument& document) {
+        return document ? document->section("meetingRecords") : SectionPtr();
+    };
+    QCOMPARE(records(console->controller()->document()), records(m_root->workspace()));
 
     QStackedWidget stack;
     stack.addWidget(console);
@@ -257,15 +290,18 @@ void ModulePageSwitchTest::meetingConsolesKeepTheirState()
     QVERIFY(field);
     QTest::keyClicks(field, QStringLiteral("me-42"));
 
-    // A refresh feeds both consoles the new document; the typed id stays, the other console
-    // has its own empty field.
-    m_server->on("GET", "/api/bootstrap").replyJson(200, documentWithUsers(3));
+    // A refresh with new meeting records feeds both consoles; the typed id stays, the other
+    // console has its own empty field.
+    JsonObject refreshed = documentWithUsers(3);
+    refreshed["meetingRecords"] = JsonArray{JsonObject{{"id", "me-1"}, {"title", "周会"}}};
+    m_server->on("GET", "/api/bootstrap").replyJson(200, refreshed);
     waitForTask(m_root->refresh());
     pages.update();
     QCOMPARE(pages.page(QStringLiteral("meetings")), console);
-    QCOMPARE(console->controller()->document(), m_root->workspace());
+    QVERIFY(records(m_root->workspace()));
+    QCOMPARE(records(console->controller()->document()), records(m_root->workspace()));
     QCOMPARE(classroomPage->meetingConsole(), classroom);  // never rebuilt
-    QCOMPARE(classroom->controller()->document(), m_root->workspace());
+    QCOMPARE(records(classroom->controller()->document()), records(m_root->workspace()));
     stack.setCurrentWidget(classroomPage);
     stack.setCurrentWidget(console);
     QCOMPARE(field->text(), QStringLiteral("me-42"));
@@ -408,7 +444,8 @@ void ModulePageSwitchTest::chatReloadIsTheRootsRefresh()
     QVERIFY(busyDuringFetch);
     QVERIFY(!m_root->busy() && !chat->inputs().loading);
     QCOMPARE(listOfMaps(field(*m_root->workspace(), "users")).size(), std::size_t(3));
-    QCOMPARE(chat->inputs().workspace.get(), m_root->workspace().get());
+    // The chat holds the root's very sections (its share of the document).
+    QCOMPARE(chat->inputs().workspace->section("users"), m_root->workspace()->section("users"));
 
     m_server->on("GET", "/api/bootstrap").reply(503, R"({"error":"维护中"})");
     bool failed = false;
@@ -660,3 +697,115 @@ void ModulePageSwitchTest::announcementMenuFollowsItsRecordAcrossARefresh()
 
 QTEST_MAIN(ModulePageSwitchTest)
 #include "module_page_switch_test.moc"
+
+void ModulePageSwitchTest::liveEventsFeedThePagesWhoseSectionsChanged_data()
+{
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<QStringList>("fed");
+    QTest::newRow("nothing") << QString() << QStringList();
+    QTest::newRow("a section no page reads") << "planArchiveFiles" << QStringList();
+    QTest::newRow("notifications") << "notifications" << QStringList{"notifications"};
+    QTest::newRow("announcements") << "globalAnnouncements" << QStringList{"announcements"};
+    QTest::newRow("meeting records")
+        << "meetingRecords"
+        << QStringList{"meetings", "messages", "schedule", "subject_planning.classroom"};
+    QTest::newRow("plans") << "plans"
+                           << QStringList{"meetings",
+                                          "messages",
+                                          "subject_planning.classroom",
+                                          "subject_planning.delivery",
+                                          "subject_planning.finance",
+                                          "subject_planning.goal_decomposition",
+                                          "subject_planning.progress",
+                                          "subject_planning.resources",
+                                          "subject_planning.students",
+                                          "subject_planning.supervision",
+                                          "subject_planning.workbench"};
+}
+
+// Every page built, then a live event whose refetch changed one section: the pages that read it
+// are fed (with its new value, the other sections the very same), no other page is.
+void ModulePageSwitchTest::liveEventsFeedThePagesWhoseSectionsChanged()
+{
+    QFETCH(QString, changed);
+    QFETCH(QStringList, fed);
+    m_server->on("GET", "/api/bootstrap").replyJson(200, sectionsDocument());
+    waitForTask(m_root->refresh());
+    ModulePageSwitch pages(m_root.get(), &m_toasts);
+    QStringList feeds;
+    pages.setCostObserver([&feeds](const QString& id, const PageCost&) { feeds << id; });
+    pages.update();
+    QVERIFY(feeds.size() >= 20);  // every visible page made and fed once
+    const WorkspaceDocument before = m_root->workspace();
+    auto* notifications = qobject_cast<shell::NotificationsWorkspacePage*>(
+        pages.page(QStringLiteral("notifications")));
+    QVERIFY(notifications);
+    connect(m_root.get(), &AppRoot::changed, notifications, [&pages] { pages.update(); });
+
+    feeds.clear();
+    m_server->on("GET", "/api/bootstrap").replyJson(200, sectionsDocument(changed.toStdString()));
+    const int fetches = m_server->count("GET", QStringLiteral("/api/bootstrap"));
+    m_root->handleRealtimeEvent(liveEvent(QStringLiteral("e1")));
+    QTRY_VERIFY(m_server->count("GET", QStringLiteral("/api/bootstrap")) == fetches + 1
+                && !m_root->syncing() && m_root->workspace() != before);
+    feeds.sort();
+    QCOMPARE(feeds, fed);
+    const SectionedDocument& now = *m_root->workspace();
+    for (const auto& entry : before->entries()) {
+        if (entry.key != changed.toStdString())
+            QVERIFY2(now.section(entry.key) == entry.section, entry.key.c_str());
+    }
+    if (!changed.isEmpty())
+        QVERIFY(now.section(changed.toStdString()) != before->section(changed.toStdString()));
+    if (changed == QLatin1String("notifications"))
+        QTRY_COMPARE(notifications->list()->model()->rowCount(), 1);
+}
+
+// Under the root's view the page on screen takes a change at once and the others one per turn of
+// the event loop; a page brought on screen before its turn is fed as it comes.
+void ModulePageSwitchTest::shownPageIsFedFirstAndTheOthersInTurn()
+{
+    m_server->on("GET", "/api/bootstrap").replyJson(200, sectionsDocument());
+    waitForTask(m_root->refresh());
+    AppRootView view(m_root.get());
+    view.resize(1280, 800);
+    view.show();
+    for (const char* id : {"notifications", "tasks", "announcements", "contacts"})
+        QVERIFY(view.pages()->page(QString::fromLatin1(id)));
+    m_root->shellController()->select(QStringLiteral("contacts"));
+    QStringList feeds;
+    view.pages()->setCostObserver([&feeds](const QString& id, const PageCost&) { feeds << id; });
+
+    // Users (the contacts on screen) and the notifications and announcements changed.
+    JsonObject changed = sectionsDocument("notifications");
+    changed["users"] = documentWithUsers(4)["users"];
+    changed["globalAnnouncements"] = JsonArray{JsonObject{{"id", "an-2"}, {"title", "喜报"}}};
+    m_server->on("GET", "/api/bootstrap").replyJson(200, changed);
+    QStringList fedWithTheChange;
+    bool pendingAfterTheChange = false;
+    const WorkspaceDocument before = m_root->workspace();
+    // Connected after the view: runs once the view has drawn the change.
+    connect(m_root.get(), &AppRoot::changed, &view, [&] {
+        if (m_root->workspace() != before && fedWithTheChange.isEmpty()) {
+            fedWithTheChange = feeds;
+            pendingAfterTheChange = view.pages()->feedsPending();
+            // The announcements brought on screen before their turn.
+            const qsizetype drawn = feeds.size();
+            m_root->shellController()->select(QStringLiteral("announcements"));
+            fedWithTheChange << QStringLiteral("|") << feeds.mid(drawn);
+        }
+    });
+    m_root->handleRealtimeEvent(liveEvent(QStringLiteral("e1")));
+    QTRY_VERIFY(!fedWithTheChange.isEmpty());
+    QVERIFY(pendingAfterTheChange);
+    QCOMPARE(fedWithTheChange.first(), QStringLiteral("contacts"));
+    QVERIFY2(fedWithTheChange.contains(QStringLiteral("announcements")),
+             qPrintable(fedWithTheChange.join(u' ')));
+    QTRY_VERIFY(!view.pages()->feedsPending());
+    QVERIFY(feeds.contains(QStringLiteral("notifications")));
+    QVERIFY(!feeds.contains(QStringLiteral("tasks")));
+    QCOMPARE(feeds.count(QStringLiteral("contacts")), 1);
+    auto* contacts = qobject_cast<shell::ContactsWorkspacePage*>(
+        view.pages()->page(QStringLiteral("contacts")));
+    QCOMPARE(contacts->list()->model()->rowCount(), 4);
+}

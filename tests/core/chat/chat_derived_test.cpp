@@ -2,6 +2,7 @@
 // search, header texts, the local text message and the composer's enablement.
 
 #include "core/chat/chat_derived.h"
+#include "core/chat/chat_document_lookups.h"
 #include "core/json/lenient.h"
 #include "chat_test_support.h"
 #include "json_fixture.h"
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void latestLinePrefersTheDirectory();
     void membersInRoleOrder();
     void peopleAreFoundByTheirFirstEntry();
+    void lookupsLastWhileTheirSectionsDo();
     void rights_data();
     void rights();
     void contextLookups_data();
@@ -244,6 +246,56 @@ void ChatDerivedTest::peopleAreFoundByTheirFirstEntry()
     // Members keep every entry of a listed person, in role order.
     const JsonObject group = fixtureObject(R"({"memberUserIds":["a","c"]})");
     QCOMPARE(idsOf(chatGroupMembers(group, people, nullptr, "")), (QStringList{"a", "a", "c"}));
+}
+
+// A refetch that replaced other sections keeps what was read of the people, the groups and the
+// messages; a new list of one of them makes only what was read of it again.
+void ChatDerivedTest::lookupsLastWhileTheirSectionsDo()
+{
+    const auto first = std::make_shared<const SectionedDocument>(fixtureObject(R"({
+      "users":[{"id":"u1","name":"我"},{"id":"u2","name":"乙"}],
+      "serviceGroups":[{"id":"g1","name":"一班"},{"id":"g2","name":"二班"}],
+      "groupMessages":[{"id":"m1","groupId":"g1","createdAt":"2026-03-01T08:00:00Z"}],
+      "plans":[]})"));
+    ChatDocumentLookups lookups;
+    const auto people = lookups.people(first);
+    const ChatConversationIndex* index = &lookups.index(first, QStringLiteral("u1"));
+    const JsonObject* group = lookups.entry(first, QStringLiteral("u1"), "group", "g2");
+    QVERIFY(group);
+    QCOMPARE(lookups.entry(first, QStringLiteral("u1"), "group", "g1"),
+             &field(*first, "serviceGroups").as_array()[0].as_object());
+
+    const auto replaced = [](const WorkspaceDocument& document, const char* key, const char* text) {
+        SectionedDocument next = *document;
+        next.set(key, *tryParseJson(text));
+        return std::make_shared<const SectionedDocument>(std::move(next));
+    };
+    const WorkspaceDocument otherPlans = replaced(first, "plans", R"([{"id":"p1"}])");
+    QCOMPARE(lookups.people(otherPlans), people);
+    QCOMPARE(lookups.currentIndex(otherPlans, QStringLiteral("u1")), index);
+    QCOMPARE(lookups.entry(otherPlans, QStringLiteral("u1"), "group", "g2"), group);
+
+    const WorkspaceDocument otherUsers
+        = replaced(otherPlans, "users", R"([{"id":"u1","name":"我"},{"id":"u3","name":"丙"}])");
+    QVERIFY(lookups.people(otherUsers) != people);
+    QVERIFY(chatPersonById(*lookups.people(otherUsers), "u3"));
+    QCOMPARE(lookups.currentIndex(otherUsers, QStringLiteral("u1")), index);
+    QVERIFY(!lookups.currentIndex(otherUsers, QStringLiteral("u2")));  // another user's index
+
+    const WorkspaceDocument otherGroups
+        = replaced(otherUsers, "serviceGroups", R"([{"id":"g2","name":"新二班"}])");
+    const JsonObject* renamed = lookups.entry(otherGroups, QStringLiteral("u1"), "group", "g2");
+    QVERIFY(renamed && renamed != group);
+    QCOMPARE(textValue(field(*renamed, "name")), QStringLiteral("新二班"));
+
+    const WorkspaceDocument otherMessages
+        = replaced(otherGroups, "groupMessages",
+                   R"([{"id":"m2","groupId":"g2","createdAt":"2026-03-02T08:00:00Z"}])");
+    QVERIFY(!lookups.currentIndex(otherMessages, QStringLiteral("u1")));
+    QCOMPARE(
+        lookups.latestTime(otherMessages, QStringLiteral("u1"), "group", "g2")
+            ->microsecondsSinceEpoch,
+        parseAppDateTime(jsonText(QStringLiteral("2026-03-02T08:00:00Z")))->microsecondsSinceEpoch);
 }
 
 void ChatDerivedTest::membersInRoleOrder()

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void unchangedSectionsAreKept();
     void aLongSectionIsReadInSteps();
     void documentsShareTheirSections();
+    void stampsTellWhetherTheSectionsChanged();
     void normalisedSectionsAreKeptWhenTheirSourcesAreAlike();
 };
 
@@ -229,6 +230,46 @@ void SectionedDocumentTest::documentsShareTheirSections()
     QCOMPARE(part.size(), std::size_t(2));
     QCOMPARE(part.section("tenantSettings"), document.section("tenantSettings"));
     QVERIFY(part.field("plans").is_null());
+}
+
+// A stamp matches a document holding the very sections stamped, whatever else it holds; a new
+// value, a section gone or come, or a freed section whose memory a new one took does not.
+void SectionedDocumentTest::stampsTellWhetherTheSectionsChanged()
+{
+    SectionStamp stamp({"users", "contactUsers"});
+    auto document = std::make_shared<SectionedDocument>(
+        *tryParseJson(R"({"users":[{"id":"u1"}],"plans":[]})")->if_object());
+    QVERIFY(!stamp.matches(*document));  // nothing stamped yet
+    stamp.stamp(*document);
+    QVERIFY(stamp.matches(*document));
+
+    SectionedDocument otherPlans = *document;
+    otherPlans.set("plans", JsonValue(JsonArray{JsonObject{{"id", "p1"}}}));
+    QVERIFY(stamp.matches(otherPlans));
+    SectionedDocument sameText = otherPlans;
+    sameText.set("users", JsonValue(JsonArray{JsonObject{{"id", "u1"}}}));
+    QVERIFY(!stamp.matches(sameText));  // alike, but not the same section
+    SectionedDocument contactsCame = otherPlans;
+    contactsCame.set("contactUsers", JsonValue(JsonArray{}));
+    QVERIFY(!stamp.matches(contactsCame));
+    SectionedDocument usersGone = otherPlans;
+    usersGone.erase("users");
+    QVERIFY(!stamp.matches(usersGone));
+
+    // Freed: a section made now may lie where the stamped one lay.
+    otherPlans = SectionedDocument();
+    sameText = SectionedDocument();
+    contactsCame = SectionedDocument();
+    usersGone = SectionedDocument();
+    const DocumentSection* stamped = document->section("users").get();
+    document.reset();
+    for (int i = 0; i < 64; ++i) {
+        SectionedDocument next;
+        next.set("users", JsonValue(JsonArray{}));
+        QVERIFY(!stamp.matches(next));
+        if (next.section("users").get() == stamped)
+            break;  // the very address: still told apart
+    }
 }
 
 // The compatibility keys are written as sections; written again from sources that read alike,

@@ -3,6 +3,7 @@
 #include "features/ai/ai_text_piece.h"
 #include "features/ai/ai_workspace_page.h"
 
+#include "core/json/lenient.h"
 #include "core/ai/kestrova_ai_service.h"
 #include "core/net/upload_progress.h"
 #include "core/ports/attachment_picker.h"
@@ -915,6 +916,48 @@ private Q_SLOTS:
             y = label->geometry().bottom() + 1 + gap;
         }
         QCOMPARE(view->heightForWidth(view->width()), after.back()->geometry().bottom() + 1);
+    }
+
+    // A new document with the same AI settings keeps the service in use (and what it connected);
+    // new settings make one, from those settings alone.
+    void serviceIsKeptWhileItsSettingsAre()
+    {
+        auto service = std::make_shared<FakeAiService>();
+        service->snapshot.agents = {AiAgent{"agent-1", "写作助手", "", "office", {}}};
+        std::vector<WorkspaceDocument> madeFrom;
+        const AiServiceFactory factory = [&](WorkspaceDocument document) {
+            madeFrom.push_back(document);
+            return std::shared_ptr<AiService>(service);
+        };
+        const auto inputs = [&](const char* users, const char* gateway) {
+            AiWorkspaceInputs in = inputsWith(factory);
+            in.document = makeWorkspaceDocument(
+                JsonObject{{"users", JsonArray{JsonObject{{"id", users}}}},
+                           {"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", gateway}}}});
+            return in;
+        };
+        AiWorkspacePage page(nullptr);
+        const AiWorkspaceInputs first = inputs("u1", "http://127.0.0.1:9");
+        page.setInputs(first);
+        QTRY_VERIFY(!page.controller()->loading());
+        QCOMPARE(madeFrom.size(), std::size_t(1));
+        QVERIFY(!madeFrom[0]->contains("users"));
+        QCOMPARE(madeFrom[0]->section("kestrovaIntegration"),
+                 first.document->section("kestrovaIntegration"));
+
+        // Other users, the very same settings section.
+        AiWorkspaceInputs second = inputs("u2", "http://127.0.0.1:9");
+        SectionedDocument sameSettings = *second.document;
+        sameSettings.set("kestrovaIntegration", first.document->section("kestrovaIntegration"));
+        second.document = std::make_shared<const SectionedDocument>(std::move(sameSettings));
+        page.setInputs(second);
+        QCOMPARE(madeFrom.size(), std::size_t(1));
+
+        page.setInputs(inputs("u2", "http://127.0.0.1:10"));
+        QCOMPARE(madeFrom.size(), std::size_t(2));
+        QCOMPARE(textValue(field(field(*madeFrom[1], "kestrovaIntegration").as_object(),
+                                 "gatewayBaseUrl")),
+                 QStringLiteral("http://127.0.0.1:10"));
     }
 };
 

@@ -42,6 +42,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
@@ -673,13 +674,15 @@ void ArchitectureEditingPageTest::positionDialogTabOrder()
 
     // Space on the first module chip takes the module away; the section is made again.
     const QString module = dialog->model().templateModules().first();
-    auto* chip = child<QPushButton>(dialog, "architecture-module-" + module);
+    // The chip is deleted when the section is made again: held by a guard, compared by name.
+    QPointer<QPushButton> chip = child<QPushButton>(dialog, "architecture-module-" + module);
     QVERIFY(chip && chip->isChecked());
+    const QString chipName = chip->objectName();
     chip->setFocus(Qt::TabFocusReason);
     QTest::keyClick(chip, Qt::Key_Space);
     QVERIFY(!dialog->model().hasModule(module));
-    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != chip
-                && QApplication::focusWidget()->objectName() == chip->objectName());
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != chip.data()
+                && QApplication::focusWidget()->objectName() == chipName);
     taliro::testing::settle(dialog);
     QVERIFY(!qobject_cast<QPushButton*>(QApplication::focusWidget())->isChecked());
     const QStringList again = readingOrder(dialog, body);

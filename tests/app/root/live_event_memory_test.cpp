@@ -12,6 +12,7 @@
 #include "core/realtime/realtime_client.h"
 #include "core/realtime/realtime_event.h"
 #include "fake_platform_server.h"
+#include "no_sessions.h"
 #include "wait_for.h"
 
 #include <QTemporaryDir>
@@ -28,14 +29,6 @@ using namespace taliro;
 using namespace taliro::testing;
 
 namespace {
-
-class MemorySessions final : public SessionPersistence
-{
-public:
-    QCoro::Task<std::optional<StoredSession>> load() override { co_return std::nullopt; }
-    QCoro::Task<void> save(QString, QString) override { co_return; }
-    QCoro::Task<void> clear() override { co_return; }
-};
 
 // The resume cursor in memory: a file written per event would make the run last minutes.
 class MemoryCursor final : public RealtimeCursorStore
@@ -138,7 +131,7 @@ void LiveEventMemoryTest::busyStreamKeepsMemoryBounded()
         brand.serverUrl = server.baseUrl();
         AppRootTimings timings{std::chrono::hours(1), std::chrono::hours(1)};
         timings.realtime = options;
-        root = std::make_unique<AppRoot>(brand, std::make_shared<MemorySessions>(), timings);
+        root = std::make_unique<AppRoot>(brand, std::make_shared<NoSessions>(), timings);
         root->start();
         QTRY_VERIFY(!root->restoring());
         waitForTask(root->login(QStringLiteral("admin"), QStringLiteral("secret")));

@@ -449,7 +449,8 @@ void AppRoot::startRealtime()
                                            },
                                            [](const AppException&) {
                                                // The client retries by itself; nothing to show.
-                                           });
+                                           },
+                                           m_timings.realtime);
     m_realtime->start();
     m_syncTimer.start();
 }
@@ -475,9 +476,22 @@ void AppRoot::handleRealtimeEvent(const RealtimeEvent& event)
         rebuild();
         return;
     }
-    for (const QString& scope : event.refreshScopes())
-        m_pendingScopes.insert(scope);
+    collectScopes(event.refreshScopes());
     m_debounceTimer.start();
+}
+
+template<typename Scopes>
+void AppRoot::collectScopes(const Scopes& scopes)
+{
+    // A server may name a record in each scope; while its events come closer together than the
+    // debounce nothing takes the names away, and one more would be kept for every event. The
+    // refetch takes the whole document whatever they say: past the limit they become the one
+    // name of the whole document.
+    for (const QString& scope : scopes) {
+        if (m_pendingScopes.size() >= kPendingScopeLimit && !m_pendingScopes.contains(scope))
+            m_pendingScopes = QSet<QString>{QStringLiteral("bootstrap")};
+        m_pendingScopes.insert(scope);
+    }
 }
 
 void AppRoot::onDebounceElapsed()
@@ -499,7 +513,7 @@ QCoro::Task<void> AppRoot::synchronizeRealtimeData(QSet<QString> scopes)
         co_return;
     if (m_syncing) {
         m_syncAgain = true;
-        m_pendingScopes.unite(scopes);
+        collectScopes(scopes);
         co_return;
     }
     QPointer<AppRoot> self(this);

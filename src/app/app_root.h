@@ -10,6 +10,7 @@
 #include "core/brand/app_brand.h"
 #include "core/json/json.h"
 #include "core/modules/app_module.h"
+#include "core/realtime/realtime_client.h"
 #include "core/storage/secure_session_store.h"
 
 #include <QCoro/QCoroTask>
@@ -27,7 +28,6 @@
 
 namespace taliro {
 
-class RealtimeClient;
 class RealtimeEvent;
 class WorkspaceShellController;
 
@@ -45,6 +45,8 @@ struct AppRootTimings
 {
     std::chrono::milliseconds resync{60000};
     std::chrono::milliseconds debounce{250};
+    // The live client's pauses and resume cursor (the production ones unless set).
+    RealtimeClientOptions realtime;
 };
 
 class AppRoot : public QObject
@@ -75,6 +77,10 @@ public:
     // A refetch is waiting for the burst of live events to end / the periodic resync ticks.
     bool debouncePending() const { return m_debounceTimer.isActive(); }
     bool resyncScheduled() const { return m_syncTimer.isActive(); }
+    // The refresh scopes live events named since the last refetch began. Every refetch takes
+    // the whole document, so they are names only, and at most kPendingScopeLimit of them.
+    const QSet<QString>& pendingScopes() const { return m_pendingScopes; }
+    static constexpr qsizetype kPendingScopeLimit = 64;
     // Every module with its access state, resolved anew whenever the user or the sections of
     // the document they are read from change.
     const std::vector<ResolvedAppModule>& modules() const { return m_modules; }
@@ -128,6 +134,8 @@ private:
     void startRealtime();
     void stopRealtime();
     void onDebounceElapsed();
+    template<typename Scopes>
+    void collectScopes(const Scopes& scopes);
     void onResyncTick();
     AppBrand rememberTenantBrand(const SectionedDocument& bootstrap);
     // The brand of a refetched document: remembered again only when its tenant settings changed.

@@ -68,12 +68,30 @@ QString UploadProgressView::namesText(const QStringList& names)
         + QString::number(names.size()) + QStringLiteral(" 个文件");
 }
 
+QString UploadProgressView::waitingText()
+{
+    return QStringLiteral("等待服务器确认");
+}
+
+namespace {
+
+// The percentage, and the wait for the answer once every byte is handed over.
+QString stateText(const UploadProgress& progress)
+{
+    QString text = QString::number(progress.percent()) + u'%';
+    if (progress.isWaiting())
+        text += QStringLiteral(" · ") + UploadProgressView::waitingText();
+    return text;
+}
+
+}  // namespace
+
 QString UploadProgressView::text() const
 {
     if (!m_progress || !m_progress->isActive())
         return {};
     return QStringLiteral("正在上传 ") + namesText(m_progress->names()) + QStringLiteral(" · ")
-        + QString::number(m_progress->percent()) + u'%';
+        + stateText(*m_progress);
 }
 
 void UploadProgressView::render()
@@ -81,7 +99,7 @@ void UploadProgressView::render()
     const bool active = m_progress && m_progress->isActive();
     if (active) {
         m_names->setFullText(QStringLiteral("正在上传 ") + namesText(m_progress->names()));
-        m_percent->setText(QString::number(m_progress->percent()) + u'%');
+        m_percent->setText(stateText(*m_progress));
         m_bar->setValue(m_progress->percent());
         setAccessibleName(text());
     }

@@ -34,9 +34,15 @@ QString Utf8DecodeException::message() const
 }
 
 ApiClient::ApiClient(const QString& baseUrl, QObject* parent)
-    : QObject(parent), m_network(net::createNetworkManager(this)),
-      m_baseUrl(normalizeBaseUrl(baseUrl)), m_transferTimeout(net::kTransferTimeout)
+    : ApiClient(baseUrl, net::createNetworkManager(nullptr), parent)
 { }
+
+ApiClient::ApiClient(const QString& baseUrl, QNetworkAccessManager* network, QObject* parent)
+    : QObject(parent), m_network(network), m_baseUrl(normalizeBaseUrl(baseUrl)),
+      m_transferTimeout(net::kTransferTimeout)
+{
+    m_network->setParent(this);
+}
 
 ApiClient::~ApiClient() = default;
 
@@ -178,7 +184,7 @@ QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path, q
     QPointer<ApiClient> self(this);
     QPointer<QNetworkReply> guard(reply);
     const net::ReplyTimeout timeout(reply, m_transferTimeout);
-    const auto reader = std::make_shared<BodyReader>();
+    const auto reader = std::make_shared<BodyReader>(m_keptAnswerBytes);
     // The network thread reads no further ahead than this while the body is parsed here: left
     // unbounded it takes in a large document's bytes faster than they are parsed, and they wait
     // in its memory beside the value being built from them.

@@ -53,7 +53,15 @@ class ApiClient : public QObject
     Q_OBJECT
 public:
     explicit ApiClient(const QString& baseUrl = {}, QObject* parent = nullptr);
+    // Requests go out through `network` (taken as a child) instead of a manager of its own: the
+    // fuzzer hands in one whose replies it writes itself.
+    ApiClient(const QString& baseUrl, QNetworkAccessManager* network, QObject* parent = nullptr);
     ~ApiClient() override;
+
+    // How much of an answer's body is kept at least before the rest is parsed and let go
+    // (kKeptAnswerBytes unless set). The fuzzer sets less, so that short answers cross it.
+    static constexpr qsizetype kKeptAnswerBytes = 256 * 1024;
+    void setKeptAnswerBytes(qsizetype bytes) { m_keptAnswerBytes = bytes; }
 
     // The canonical origin of a server address typed by a person or read from a file.
     static QString normalizeBaseUrl(const QString& text);
@@ -129,6 +137,7 @@ private:
     // Raised by every setCookie() and by the end of a session on a 401.
     quint64 m_session = 0;
     std::chrono::milliseconds m_transferTimeout;
+    qsizetype m_keptAnswerBytes = kKeptAnswerBytes;
 };
 
 }  // namespace taliro

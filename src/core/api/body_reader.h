@@ -22,7 +22,7 @@ namespace taliro {
 class BodyReader
 {
 public:
-    static constexpr qsizetype kKeptBytes = 256 * 1024;
+    static constexpr qsizetype kKeptBytes = ApiClient::kKeptAnswerBytes;
     static constexpr qsizetype kPreviewBytes = 1024;  // printable characters a preview is cut from
 
     // `keptBytes`: how much of the body is kept at least before the rest is let go.

@@ -275,6 +275,7 @@ QCoro::Task<void> ChatSends::retryFileMessage(QString localId, PickedAttachment 
         entry[messagekey::kLocalStatus] = "sending";
         entry[messagekey::kLocalError] = "";
         entry[messagekey::kLocalProgress] = 0;
+        entry.erase(messagekey::kLocalAwaitingAnswer);
     });
     m_chat->jumpToLatestOf(kind, id);
     std::function<QCoro::Task<void>()> send
@@ -326,6 +327,7 @@ QCoro::Task<void> ChatSends::sendFileMessage(QString localId, PickedAttachment f
         m_chat->changePendingMessage(localId, [&error](JsonObject& entry) {
             entry[messagekey::kLocalStatus] = "failed";
             entry[messagekey::kLocalError] = jsonText(error);
+            entry.erase(messagekey::kLocalAwaitingAnswer);
         });
         std::rethrow_exception(failure);
     }
@@ -340,15 +342,22 @@ void ChatSends::showUploadProgress(const UploadProgress* progress, const QString
     if (localId.isEmpty() || !progress->isActive())
         return;
     const int percent = progress->percent();
+    const bool waiting = progress->isWaiting();
     const std::vector<JsonObject>& pending = m_chat->pendingMessages();
-    // The list repaints only for a new whole percent.
+    // The list repaints only for a new whole percent, or when the wait for the answer begins.
     const bool changed = std::any_of(pending.begin(), pending.end(), [&](const JsonObject& entry) {
         return textValue(field(entry, messagekey::kId)) == localId
-            && intValue(field(entry, messagekey::kLocalProgress)) != percent;
+            && (intValue(field(entry, messagekey::kLocalProgress)) != percent
+                || entry.contains(messagekey::kLocalAwaitingAnswer) != waiting);
     });
     if (changed)
-        m_chat->changePendingMessage(
-            localId, [percent](JsonObject& entry) { entry[messagekey::kLocalProgress] = percent; });
+        m_chat->changePendingMessage(localId, [percent, waiting](JsonObject& entry) {
+            entry[messagekey::kLocalProgress] = percent;
+            if (waiting)
+                entry[messagekey::kLocalAwaitingAnswer] = true;
+            else
+                entry.erase(messagekey::kLocalAwaitingAnswer);
+        });
 }
 
 }  // namespace taliro

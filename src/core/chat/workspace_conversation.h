@@ -60,10 +60,12 @@ inline constexpr const char* kLocalError = "_localError";
 inline constexpr const char* kLocalKind = "_localKind";
 inline constexpr const char* kLocalConversationId = "_localConversationId";
 inline constexpr const char* kLocalText = "_localText";
-// A pending file message: the picked file's path (what a retry sends again) and how far it went
-// up, 0 to 100.
+// A pending file message: the picked file's path (what a retry sends again), how far it went
+// up (0 to 100; 100 only once the server answered) and, true once every byte is handed over,
+// that the server's answer is awaited.
 inline constexpr const char* kLocalFilePath = "_localFilePath";
 inline constexpr const char* kLocalProgress = "_localProgress";
+inline constexpr const char* kLocalAwaitingAnswer = "_localAwaitingAnswer";
 }  // namespace messagekey
 
 // kind + ":" + id.

@@ -2,6 +2,8 @@
 
 #include <QNetworkReply>
 
+#include <algorithm>
+
 namespace taliro {
 
 UploadProgress::UploadProgress(QObject* parent) : QObject(parent) { }
@@ -12,6 +14,7 @@ void UploadProgress::start(QStringList names)
     m_sent = 0;
     m_total = 0;
     m_active = true;
+    m_whole = false;
     Q_EMIT changed();
 }
 
@@ -39,6 +42,7 @@ void UploadProgress::finish(bool ok)
         if (m_total <= 0)
             m_total = 1;
         m_sent = m_total;
+        m_whole = true;
     }
     m_active = false;
     Q_EMIT changed();
@@ -48,7 +52,8 @@ int UploadProgress::percent() const
 {
     if (m_total <= 0)
         return 0;
-    return int((m_sent * 100) / m_total);
+    const int share = int((m_sent * 100) / m_total);
+    return m_whole ? share : std::min(share, kPercentBeforeAnswer);
 }
 
 namespace net {

@@ -13,6 +13,7 @@
 #include "ui/glyph_icons.h"
 #include "ui/shaped_line.h"
 #include "ui/theme/theme.h"
+#include "ui/upload_progress_view.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -289,13 +290,17 @@ MessageBubbleDelegate::Sender MessageBubbleDelegate::senderOf(const JsonObject& 
 
 namespace {
 
-// "发送中", with how far the file went up for a pending file message ("发送中 42%").
+// "发送中", with how far the file went up for a pending file message ("发送中 42%"), and once
+// every byte is handed over that the server's answer is awaited ("发送中 99% · 等待服务器确认").
 QString sendingLabel(const JsonObject& m)
 {
     if (!m.contains(messagekey::kLocalProgress))
         return QStringLiteral("发送中");
-    return QStringLiteral("发送中 ")
+    QString label = QStringLiteral("发送中 ")
         + QString::number(intValue(field(m, messagekey::kLocalProgress))) + u'%';
+    if (m.contains(messagekey::kLocalAwaitingAnswer))
+        label += QStringLiteral(" · ") + ui::UploadProgressView::waitingText();
+    return label;
 }
 
 }  // namespace

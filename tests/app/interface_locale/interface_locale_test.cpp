@@ -12,6 +12,7 @@
 #include "app/taliro_native_app.h"
 #include "core/net/transport_error_text.h"
 #include "fake_platform_server.h"
+#include "no_sessions.h"
 #include "platform/gui/native_attachment_picker.h"
 #include "screenshot_harness.h"
 #include "ui/date_time_picker.h"
@@ -49,15 +50,6 @@ using namespace taliro;
 using namespace taliro::testing;
 
 namespace {
-
-// A session store that holds nothing: every client starts on the sign-in screen.
-class NoSessions final : public SessionPersistence
-{
-public:
-    QCoro::Task<std::optional<StoredSession>> load() override { co_return std::nullopt; }
-    QCoro::Task<void> save(QString, QString) override { co_return; }
-    QCoro::Task<void> clear() override { co_return; }
-};
 
 // The sign-in screen of a client started against `serverUrl`.
 std::unique_ptr<TaliroNativeApp> startClient(const QString& serverUrl)

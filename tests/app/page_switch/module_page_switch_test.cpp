@@ -32,6 +32,7 @@
 #include "features/subject_planning/subject_planning_operations_page.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "fake_platform_server.h"
+#include "no_sessions.h"
 #include "platform/gui/desktop_external_opener.h"
 #include "platform/gui/qt_audio_clip_player.h"
 #include "platform/helper_voice_recorder.h"
@@ -64,14 +65,6 @@ using namespace taliro;
 using namespace taliro::testing;
 
 namespace {
-
-class MemorySessions final : public SessionPersistence
-{
-public:
-    QCoro::Task<std::optional<StoredSession>> load() override { co_return std::nullopt; }
-    QCoro::Task<void> save(QString, QString) override { co_return; }
-    QCoro::Task<void> clear() override { co_return; }
-};
 
 JsonObject documentWithUsers(int users)
 {
@@ -164,7 +157,7 @@ void ModulePageSwitchTest::init()
     m_server->on("GET", "/api/events").stream();
     AppBrand brand = AppBrand::defaults();
     brand.serverUrl = m_server->baseUrl();
-    m_root = std::make_unique<AppRoot>(brand, std::make_shared<MemorySessions>());
+    m_root = std::make_unique<AppRoot>(brand, std::make_shared<NoSessions>());
     m_root->start();
     QTRY_VERIFY(!m_root->restoring());
     waitForTask(m_root->login(QStringLiteral("admin"), QStringLiteral("x")));
@@ -535,7 +528,7 @@ void ModulePageSwitchTest::paymentCardOpensTheDeliveryViewAgainstTheSimulator()
     sim.setEventInterval(0);
     AppBrand brand = AppBrand::defaults();
     brand.serverUrl = sim.baseUrl();
-    AppRoot root(brand, std::make_shared<MemorySessions>());
+    AppRoot root(brand, std::make_shared<NoSessions>());
     root.start();
     QTRY_VERIFY(!root.restoring());
     waitForTask(root.login(QStringLiteral("admin"), QStringLiteral("taliro-demo-2026")));

@@ -623,7 +623,8 @@ private Q_SLOTS:
     }
 
     // The files stream from disk through a slow link: how far they are is reported as they go,
-    // only climbing, to 100 once all of them are out.
+    // only climbing; once all of them are out the upload waits below 100 for the caller to end
+    // it with the answer.
     void uploadReportsProgress()
     {
         QTemporaryDir dir;
@@ -650,6 +651,9 @@ private Q_SLOTS:
             service->uploadFiles(QStringLiteral("c1"),
                                  {{QStringLiteral("scan.bin"), path, 6 * 1024 * 1024}}, &progress));
         QCOMPARE(got.size(), size_t(1));
+        QVERIFY(progress.isWaiting());
+        QVERIFY2(!log->percents.contains(100), qPrintable(log->text()));
+        progress.finish(true);
         QVERIFY2(log->climbsToHundred(), qPrintable(log->text()));
         QCOMPARE(m_gateway->uploads().back().bytes.size(), 6 * 1024 * 1024);
     }

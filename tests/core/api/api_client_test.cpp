@@ -382,7 +382,8 @@ void ApiClientTest::uploadReportsProgress_data()
 }
 
 // A body of files read slowly by the server: the bytes sent are reported as they go, only
-// climbing, to 100 once all of them are out; the body arrives whole.
+// climbing; once all of them are out the upload waits below 100 for the caller to end it with
+// the answer; the body arrives whole.
 void ApiClientTest::uploadReportsProgress()
 {
     QFETCH(QByteArray, method);
@@ -401,8 +402,11 @@ void ApiClientTest::uploadReportsProgress()
     const JsonObject answer
         = waitForTask(client.upload(method, QStringLiteral("/api/resources"), body, &progress));
     QCOMPARE(toJsonText(answer), std::string(R"({"ok":true})"));
-    QVERIFY2(log->climbsToHundred(), qPrintable(log->text()));
     QVERIFY(progress.isActive());  // the caller ends it
+    QVERIFY(progress.isWaiting());
+    QVERIFY2(!log->percents.contains(100), qPrintable(log->text()));
+    progress.finish(true);
+    QVERIFY2(log->climbsToHundred(), qPrintable(log->text()));
     QCOMPARE(server.requestsTo(method, "/api/resources").size(), 1);
     QCOMPARE(server.requestsTo(method, "/api/resources").first().json(), body);
 }

@@ -353,16 +353,26 @@ void ChatSendingTest::aSecondFileGoingUpKeepsItsOwnProgress()
         }
         return -1;
     };
-    // The second file's body is out: its own message says so.
-    QTRY_COMPARE(percentOf(second), 100);
+    const auto awaitsAnswer = [&f](const QString& id) {
+        for (const JsonObject& m : f.chat->pendingMessages()) {
+            if (textValue(field(m, "id")) == id)
+                return m.contains("_localAwaitingAnswer");
+        }
+        return false;
+    };
+    // The second file's body is out and its answer held: its own message says it waits for it,
+    // below 100.
+    QTRY_VERIFY(awaitsAnswer(second));
+    QCOMPARE(percentOf(second), 99);
     QCOMPARE(progress->names(), QStringList{QStringLiteral("a.txt")});
     QVERIFY(progress->isActive());
 
-    // The first answer ends the line; the second file still goes on, under the flag.
+    // The first answer ends the line; the second file still waits, under the flag.
     posts.answer(posts.held.front());
     QTRY_COMPARE(percentOf(first), -1);
     QVERIFY(!progress->isActive());
-    QCOMPARE(percentOf(second), 100);
+    QCOMPARE(percentOf(second), 99);
+    QVERIFY(awaitsAnswer(second));
     QVERIFY(f.chat->sends().isSending());
     posts.answer(posts.held.back());
     QTRY_VERIFY(!f.chat->sends().isSending());

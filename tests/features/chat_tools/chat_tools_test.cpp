@@ -194,6 +194,7 @@ private Q_SLOTS:
     void opensAttachmentsSafely();
     void sendsPickedFiles();
     void pendingFileBubbleFollowsTheUpload();
+    void noViewShowsHundredBeforeTheAnswer();
     void enterWhileAFileGoesUpKeepsTheComposerBusy();
     void failedFileKeepsItsRetryMarker();
     void demoFilesAgainstTheSimulator();
@@ -575,6 +576,65 @@ void ChatToolsTest::pendingFileBubbleFollowsTheUpload()
     QCOMPARE(textValue(field(posted.first().json(), "fileOriginalName")),
              QStringLiteral("讲义.pdf"));
     QVERIFY(!posted.first().json().contains("_localProgress"));
+}
+
+// A file read slowly by the server, whose answer is then held: the connection takes the last of
+// its bytes long before the server has them, so neither the progress line nor the bubble may say
+// 100 % until the answer is in. Once every byte is handed over both say the answer is awaited;
+// the answer turns the bubble into the stored message and ends the line at 100.
+void ChatToolsTest::noViewShowsHundredBeforeTheAnswer()
+{
+    PageFixture p;
+    QTRY_VERIFY(p.chat()->selectedId() && !p.chat()->isLoadingMessages());
+    HeldPosts posts(p.f);
+    posts.holds = [](const RecordedRequest& r) { return r.json().contains("fileOriginalName"); };
+    ThrottlingProxy proxy(p.f.server.port());
+    p.f.api->setBaseUrl(proxy.baseUrl());
+    QTemporaryDir dir;
+    auto picker = std::make_shared<ListPicker>();
+    picker->files = {writeFile(dir, QStringLiteral("讲义.pdf"), 3 * 1024 * 1024)};
+    p.f.picker = picker;
+    p.page.setInputs(p.f.inputs());
+    UploadProgress* progress = p.chat()->sends().uploadProgress();
+    auto* log = new UploadProgressLog(progress);
+    auto* line = p.page.findChild<ui::UploadProgressView*>(QStringLiteral("chat-upload-progress"));
+    QVERIFY(line);
+    // What the line and the bubble say at every step of the upload (both follow the progress
+    // before this does).
+    QStringList shown;
+    QObject::connect(progress, &UploadProgress::changed, line, [&] {
+        shown << line->text();
+        if (const JsonObject* pending = pendingFile(p.chat(), QStringLiteral("讲义.pdf")))
+            shown << rowTextOf(p.page, textValue(field(*pending, "id")));
+    });
+
+    p.page.findChild<QPushButton*>(QStringLiteral("chat-attach-button"))->click();
+    QTRY_COMPARE(posts.held.size(), 1);
+    QCOMPARE(posts.held.front()->request().json().at("fileDataUrl").as_string().size(),
+             std::size_t(4 * 1024 * 1024 + 28));
+    // The server has the whole body; the answer is held.
+    QTRY_VERIFY(progress->isWaiting());
+    QCOMPARE(progress->percent(), 99);
+    QCOMPARE(line->text(), QStringLiteral("正在上传 讲义.pdf · 99% · 等待服务器确认"));
+    QCOMPARE(line->accessibleName(), line->text());
+    const JsonObject* pending = pendingFile(p.chat(), QStringLiteral("讲义.pdf"));
+    QVERIFY(pending);
+    const QString localId = textValue(field(*pending, "id"));
+    QTRY_VERIFY2(
+        rowTextOf(p.page, localId).endsWith(QStringLiteral(" · 发送中 99% · 等待服务器确认")),
+        qPrintable(rowTextOf(p.page, localId)));
+    saveShot(&p.page, QStringLiteral("chat-upload-awaiting-answer.png"));
+    for (const QString& text : shown)
+        QVERIFY2(!text.contains(QStringLiteral("100%")), qPrintable(text));
+    QVERIFY2(!log->percents.contains(100), qPrintable(log->text()));
+
+    posts.answer(posts.held.front());
+    QTRY_VERIFY(!pendingFile(p.chat(), QStringLiteral("讲义.pdf")));
+    QTRY_VERIFY(!p.chat()->sends().isSending());
+    QVERIFY(!line->isVisible());
+    QVERIFY(!progress->isActive());
+    QCOMPARE(progress->percent(), 100);
+    QVERIFY2(log->climbsToHundred(), qPrintable(log->text()));
 }
 
 // Enter sends a text while a file goes up; when the text is through, the composer stays busy for

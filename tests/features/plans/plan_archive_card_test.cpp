@@ -344,8 +344,9 @@ void PlanArchiveCardTest::eachFileShowsHowFarItIs()
     QTRY_VERIFY(card.controller()->uploadProgress()->percent() > 0);
     QVERIFY(line->isVisible());
     // The loopback's buffers can take the whole file before the proxy holds it, so a held upload
-    // may already read 100 % while its answer is still to come.
-    QVERIFY2(QRegularExpression(QStringLiteral("^正在上传 第一份\\.pdf · ([1-9]\\d?|100)%$"))
+    // may already wait for its answer: below 100 % all the same, until the answer comes.
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("^正在上传 第一份\\.pdf · [1-9]\\d?%( · 等待服务器确认)?$"))
                  .match(line->text())
                  .hasMatch(),
              qPrintable(line->text()));

@@ -1175,6 +1175,7 @@ void showLabelledValue(QLabel* value, const QString& label, const QString& text)
 void labelField(QLabel* label, QWidget* field)
 {
     label->setBuddy(field);
+    label->setProperty(theme::kFieldLabelProperty, true);
     field->setAccessibleName(label->text());
 }
 

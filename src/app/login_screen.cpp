@@ -72,13 +72,13 @@ QString logoGlyph(const QString& logoText)
 LoginScreen::LoginScreen(const AppBrand& brand, QWidget* parent) : QWidget(parent), m_brand(brand)
 {
     setObjectName(QStringLiteral("login-screen"));
-    setStyleSheet(
-        ui::theme::sheet(QString::fromUtf8(kStyle))
-        + ui::focusOutlineRule(
-            QStringLiteral("QPushButton#login-forgot-button, QPushButton#login-register-button"))
-        + QStringLiteral("QPushButton#login-submit-button:focus { border: %1px solid %2; }")
-              .arg(ui::theme::kFocusRingWidth)
-              .arg(QLatin1String(ui::theme::kFocusRingOnFilled)));
+    setStyleSheet(ui::theme::sheet(QString::fromUtf8(kStyle))
+                  + ui::focusOutlineRule(QStringLiteral(
+                      "QPushButton#login-forgot-button, QPushButton#login-register-button"))
+                  + QStringLiteral("QPushButton#login-submit-button[keyboardFocus=\"true\"]:focus "
+                                   "{ border: %1px solid %2; }")
+                        .arg(ui::theme::kFocusRingWidth)
+                        .arg(QLatin1String(ui::theme::kFocusRingOnFilled)));
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(40, 32, 40, 28);
@@ -197,6 +197,16 @@ void LoginScreen::resizeEvent(QResizeEvent* event)
     const QMargins margins = layout()->contentsMargins();
     const int room = width() - margins.left() - margins.right() - kCardWidth - kHeroCardGap;
     m_hero->setVisible(room >= kHeroMinWidth);
+}
+
+void LoginScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Typing goes to the card whenever it shows: at start, and after sign-out or an expired
+    // session, when the page that had the focus is gone.
+    const QWidget* focus = window()->focusWidget();
+    if (!focus || !focus->isVisible() || !isAncestorOf(focus))
+        m_account->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* LoginScreen::buildCard()

@@ -45,6 +45,9 @@ TaliroNativeApp::TaliroNativeApp(const AppBrand& brand,
         sessions = std::make_shared<SecureSessionPersistence>();
     m_root = new AppRoot(brand, std::move(sessions), {}, this);
     m_view = new AppRootView(m_root, this);
+    // The title is the brand's name the sign-in screen and the shell show (the tenant's once its
+    // workspace has been fetched).
+    connect(m_root, &AppRoot::changed, this, [this] { setWindowTitle(m_root->brand().appName); });
     setCentralWidget(m_view);
     if (restore == Restore::now || !sessionFilesPresent())
         m_root->start();

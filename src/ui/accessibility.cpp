@@ -1,5 +1,7 @@
 #include "ui/accessibility.h"
 
+#include "ui/focus_rules.h"
+#include "ui/keyboard_focus_ring.h"
 #include "ui/painted_item_accessibility.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
@@ -39,6 +41,8 @@ namespace {
 constexpr char kDecorativeProperty[] = "taliroDecorative";
 constexpr char kArrowGroupProperty[] = "taliroArrowGroup";
 constexpr char kArrowOrientationProperty[] = "taliroArrowOrientation";
+// The orientation value of a grid's members (both directions).
+constexpr int kGrid = Qt::Horizontal | Qt::Vertical;
 
 // "&Save" -> "Save", "A && B" -> "A & B".
 QString withoutMnemonic(const QString& text)
@@ -1036,18 +1040,8 @@ private:
         const QString group = button->property(kArrowGroupProperty).toString();
         if (group.isEmpty() || !button->parentWidget())
             return false;
-        const auto orientation
-            = Qt::Orientation(button->property(kArrowOrientationProperty).toInt());
         if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right)
             return false;
-        int step = 0;
-        if (orientation == Qt::Vertical)
-            step = key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0;
-        else
-            step = key == Qt::Key_Right ? 1 : key == Qt::Key_Left ? -1 : 0;
-        // The arrows across the group's direction do nothing (the focus stays in the group).
-        if (step == 0)
-            return true;
         QList<QAbstractButton*> members;
         for (QAbstractButton* sibling : button->parentWidget()->findChildren<QAbstractButton*>(
                  QString(), Qt::FindDirectChildrenOnly)) {
@@ -1055,15 +1049,72 @@ private:
                 && sibling->isEnabled())
                 members.append(sibling);
         }
+        const int orientation = button->property(kArrowOrientationProperty).toInt();
+        QAbstractButton* next = orientation == kGrid
+            ? neighbourInGrid(button, members, key)
+            : neighbourInLine(button, members, key, Qt::Orientation(orientation));
+        if (next)
+            next->setFocus(Qt::TabFocusReason);
+        // The arrows never leave the group (nor scroll what holds it).
+        return true;
+    }
+
+    // The next or previous member along a row or column, in on-screen order; null at the ends
+    // and for the arrows across the direction.
+    static QAbstractButton* neighbourInLine(QAbstractButton* button,
+                                            QList<QAbstractButton*> members, int key,
+                                            Qt::Orientation orientation)
+    {
+        int step = 0;
+        if (orientation == Qt::Vertical)
+            step = key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0;
+        else
+            step = key == Qt::Key_Right ? 1 : key == Qt::Key_Left ? -1 : 0;
+        if (step == 0)
+            return nullptr;
         std::sort(members.begin(), members.end(),
                   [orientation](QAbstractButton* a, QAbstractButton* b) {
                       return orientation == Qt::Vertical ? a->y() < b->y() : a->x() < b->x();
                   });
         const qsizetype at = members.indexOf(button);
         const qsizetype next = at + step;
-        if (at >= 0 && next >= 0 && next < members.size())
-            members.at(next)->setFocus(Qt::TabFocusReason);
-        return true;
+        return at >= 0 && next >= 0 && next < members.size() ? members.at(next) : nullptr;
+    }
+
+    // In a grid of cards: Left/Right the nearest member on the same row, Up/Down the member of
+    // the nearest row above or below whose column is nearest; null at the edges.
+    static QAbstractButton* neighbourInGrid(QAbstractButton* button,
+                                            const QList<QAbstractButton*>& members, int key)
+    {
+        const QRect from = button->geometry();
+        const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
+        const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
+        const auto sameRow = [&from](const QRect& r) {
+            return r.top() < from.bottom() && from.top() < r.bottom();
+        };
+        QAbstractButton* best = nullptr;
+        std::pair<int, int> bestDistance;
+        for (QAbstractButton* member : members) {
+            if (member == button)
+                continue;
+            const QRect r = member->geometry();
+            std::pair<int, int> distance;
+            if (vertical) {
+                if (sameRow(r) || (forward ? r.top() < from.top() : r.top() > from.top()))
+                    continue;
+                distance = {std::abs(r.top() - from.top()),
+                            std::abs(r.center().x() - from.center().x())};
+            } else {
+                if (!sameRow(r) || (forward ? r.left() <= from.left() : r.left() >= from.left()))
+                    continue;
+                distance = {std::abs(r.left() - from.left()), 0};
+            }
+            if (!best || distance < bestDistance) {
+                best = member;
+                bestDistance = distance;
+            }
+        }
+        return best;
     }
 };
 
@@ -1084,6 +1135,8 @@ void installAccessibility()
         (void)QAccessible::queryAccessibleInterface(qApp);
     }
     qApp->installEventFilter(new KeyboardRules(qApp));
+    installKeyboardFocusRing();
+    installFocusRules();
 }
 
 void nameIconControl(QWidget* control, const QString& text)
@@ -1122,6 +1175,7 @@ void showLabelledValue(QLabel* value, const QString& label, const QString& text)
 void labelField(QLabel* label, QWidget* field)
 {
     label->setBuddy(field);
+    label->setProperty(theme::kFieldLabelProperty, true);
     field->setAccessibleName(label->text());
 }
 
@@ -1147,19 +1201,34 @@ void setArrowKeyGroup(QAbstractButton* button, const QString& group, Qt::Orienta
     button->setProperty(kArrowOrientationProperty, int(orientation));
 }
 
+void setArrowKeyGrid(QAbstractButton* button, const QString& group)
+{
+    button->setProperty(kArrowGroupProperty, group);
+    button->setProperty(kArrowOrientationProperty, kGrid);
+}
+
 QString focusOutlineRule(const QString& selectors)
 {
-    QStringList focused;
-    for (const QString& selector : selectors.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        focused << selector.trimmed() + QStringLiteral(":focus");
-    return QStringLiteral("%1 { border: %2px solid %3; }\n")
-        .arg(focused.join(QStringLiteral(", ")))
-        .arg(theme::kFocusRingWidth)
-        .arg(QLatin1String(theme::kSeed));
+    return keyboardFocusOutlineRule(selectors);
 }
 
 void paintFocusOutline(QPainter& painter, const QRectF& box, qreal radius)
 {
+    // The widget painted (a list's rows: its viewport) and, above it, the one with the focus:
+    // only the keyboard's focus draws the ring.
+    QPaintDevice* device = painter.device();
+    if (device && device->devType() == QInternal::Widget) {
+        for (const QWidget* widget = static_cast<QWidget*>(device); widget;
+             widget = widget->parentWidget()) {
+            if (widget->hasFocus()) {
+                if (!hasKeyboardFocus(widget))
+                    return;
+                break;
+            }
+            if (widget->isWindow())
+                break;
+        }
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(theme::color(theme::kSeed), theme::kFocusRingWidth));

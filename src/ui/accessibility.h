@@ -34,18 +34,21 @@
 //   tabs) clicks them, so a page that listens to clicked() serves assistive technology exactly
 //   as a mouse. Space triggers a focused button; Return/Enter does too (outside dialogs as well).
 // - Keyboard: Tab/Shift+Tab reach every control. A row or column of destinations moves with the
-//   arrow keys: setArrowKeyGroup(button, "group", Qt::Vertical) on each of them. A dialog's
+//   arrow keys: setArrowKeyGroup(button, "group", Qt::Vertical) on each of them; a grid of cards
+//   by rows and columns: setArrowKeyGrid(button, "group"). A dialog's
 //   default button answers Enter and Escape closes it (QDialog opened with open()).
-// - Focus is visible: a style sheet that takes a control's border away adds
-//   focusOutlineRule("QToolButton#my-button") to the same style sheet; a painted control draws
-//   paintFocusOutline() while it has focus.
+// - Focus is visible where the keyboard is (ui/keyboard_focus_ring.h): a style sheet that takes
+//   a button's border away adds focusOutlineRule("QToolButton#my-button") to the same style
+//   sheet; a painted control draws paintFocusOutline() while it has focus. Both show only while
+//   the focus came from the keyboard, never after a click.
 //
 // - Menus are QMenus: the application lists the open popup menus among its windows, with their
 //   entries as menu items whose "Press" chooses them as Return does. A context menu opens from
 //   the keyboard with the context-menu key and Shift+F10 on the focused widget; a list of cards
 //   whose rows open a menu opens it for the current row (RowListView::setContextMenuOpensRow).
 //
-// installAccessibility() installs what is behind these rules once per process; applyTheme()
+// installAccessibility() installs what is behind these rules once per process (with the focus
+// rules of ui/focus_rules.h and ui/keyboard_focus_ring.h); applyTheme()
 // calls it, so the application and every test that applies the theme have it.
 
 #include <QColor>
@@ -72,7 +75,8 @@ void nameIconControl(QWidget* control, const QString& text);
 // An icon with a meaning: shows `pixmap` and names it `meaning` (tooltip and accessible name).
 void showStateIcon(QLabel* icon, const QPixmap& pixmap, const QString& meaning);
 
-// The label names the field for assistive technology and becomes its buddy.
+// The label names the field for assistive technology and becomes its buddy; it takes the theme's
+// look of field labels (theme::kFieldLabelProperty).
 void labelField(QLabel* label, QWidget* field);
 
 // A value shown with its label (a count under "全部预警", a line's value beside its label): it
@@ -92,11 +96,18 @@ bool isDecorative(const QWidget* widget);
 // stopping at both ends; the other two arrows do nothing.
 void setArrowKeyGroup(QAbstractButton* button, const QString& group, Qt::Orientation orientation);
 
-// Style-sheet rule that draws the theme's focus outline on `selectors` (comma-separated) while
-// they have focus; add it after the rules that set their border.
+// Arrow keys move the focus through a grid of cards made of the visible sibling buttons of
+// `button` with the same `group`: Left/Right along its row, Up/Down to the card in the row above
+// or below whose column is nearest; they stop at the grid's edges.
+void setArrowKeyGrid(QAbstractButton* button, const QString& group);
+
+// Style-sheet rule that draws the theme's focus outline on `selectors` (comma-separated buttons)
+// while they have the keyboard's focus; add it after the rules that set their border.
 QString focusOutlineRule(const QString& selectors);
 
-// Draws the theme's focus outline as a rounded rectangle inside `box`.
+// Draws the theme's focus outline as a rounded rectangle inside `box`; nothing when the widget
+// painted (or the one above it holding the focus, a list for its rows) has the focus from a
+// click or the program rather than the keyboard.
 void paintFocusOutline(QPainter& painter, const QRectF& box, qreal radius);
 
 }  // namespace taliro::ui

@@ -23,11 +23,12 @@ void setButtonKind(QPushButton* button, ButtonKind kind)
             "QPushButton { background: white; color: @accent; border: 1px solid @strongOutline; }");
         break;
     }
-    look += QStringLiteral("QPushButton { border-radius: %1px; padding: 8px 16px; font-weight: "
-                           "@weight.semiBold; }"
-                           "QPushButton:focus { border: 2px solid @accentStrong; }"
-                           "QPushButton:disabled { background: @outline; color: @mutedText; "
-                           "border: 1px solid @outline; }")
+    look += QStringLiteral(
+                "QPushButton { border-radius: %1px; padding: 8px 16px; font-weight: "
+                "@weight.semiBold; }"
+                "QPushButton[keyboardFocus=\"true\"]:focus { border: 2px solid @accentStrong; }"
+                "QPushButton:disabled { background: @outline; color: @mutedText; "
+                "border: 1px solid @outline; }")
                 .arg(theme::kFieldRadius);
     look = theme::sheet(look);
     button->setProperty("buttonKind", int(kind));

@@ -8,6 +8,7 @@
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
+#include "ui/focus_rules.h"
 #include "ui/glyph_icons.h"
 #include "ui/labels.h"
 #include "ui/layout/clear_layout.h"
@@ -991,6 +992,11 @@ void AiWorkspacePage::makeAgentCards(QStringList madeFrom)
         });
         m_cards.emplace_back(id, card);
     }
+    // Made after the panel's other controls: in the Tab order they come where they are shown.
+    QList<QWidget*> cards;
+    for (const auto& [id, card] : m_cards)
+        cards << card;
+    ui::insertInTabOrderBefore(cards, m_toolsToggle);
 }
 
 void AiWorkspacePage::updatePendingAttachments()
@@ -1033,6 +1039,8 @@ void AiWorkspacePage::syncMessages()
     const bool any = selected && !selected->messages.empty();
     m_messageStack->setCurrentIndex(any ? 1 : 0);
     std::map<QString, AiMessageBubble*> kept;
+    QList<QWidget*> shown;
+    bool moved = false;
     if (selected) {
         int place = 0;
         for (const AiMessage& message : selected->messages) {
@@ -1055,15 +1063,21 @@ void AiWorkspacePage::syncMessages()
                                message.isUser() ? QStringLiteral("我")
                                                 : (agent ? agent->name : QStringLiteral("NuviAI")));
             bubble->setSending(m_controller->sending());
-            if (m_messageColumn->indexOf(bubble) != place)
+            if (m_messageColumn->indexOf(bubble) != place) {
                 m_messageColumn->insertWidget(place, bubble);
+                moved = true;
+            }
             ++place;
             kept.emplace(message.id, bubble);
+            shown << bubble;
         }
     }
     for (auto& [id, bubble] : m_bubbles)
         bubble->deleteLater();
     m_bubbles = std::move(kept);
+    // In the Tab order the messages' buttons come where they are shown: above the composer.
+    if (moved)
+        ui::insertInTabOrderBefore(shown, m_attachButton);
 }
 
 void AiWorkspacePage::updateComposerHeight()

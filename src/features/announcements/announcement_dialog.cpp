@@ -100,6 +100,7 @@ AnnouncementDialog::AnnouncementDialog(const std::vector<AnnouncementSubject>& s
     ui::setButtonKind(m_dateButton, ui::ButtonKind::outlined);
     ui::labelField(dateLabel, m_dateButton);
     auto* dateRow = new QHBoxLayout;
+    dateRow->setSpacing(12);
     dateRow->addWidget(dateLabel);
     dateRow->addWidget(m_dateButton);
     dateRow->addStretch(1);

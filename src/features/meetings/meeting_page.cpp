@@ -172,7 +172,7 @@ MeetingPage::MeetingPage(QWidget* parent)
     setObjectName(QStringLiteral("meeting-page"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(ui::theme::sheet(QStringLiteral(
-        "#meeting-page { background: @coolPageBackground; }"
+        "#meeting-page { background: @pageBackground; }"
         "QLabel#meeting-record-title { font-weight: @weight.bold; }"
         "QLabel#meeting-record-subtitle { color: @mutedText; font-size: @size.caption; }")));
 

@@ -4,8 +4,10 @@
 #include "core/ports/window_placer.h"
 #include "platform/gui/trtc_video_view.h"
 #include "ui/accessibility.h"
+#include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
+#include "ui/labels.h"
 #include "ui/layout/centered_flow_row.h"
 #include "ui/theme/theme.h"
 
@@ -13,7 +15,6 @@
 #include <QClipboard>
 #include <QCoro/QCoroSignal>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -134,18 +135,40 @@ QCoro::Task<int> awaitDialog(QDialog* dialog)
     co_return result;
 }
 
+// A dialog of the room looks as every dialog of the client: the theme's frame and title, the
+// outlined "取消" and the filled answer at the foot (the room's own dark look stays on its stage).
 QDialog* makeDialog(QWidget* parent, const QString& title, const QString& name)
 {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(name);
-    dialog->setWindowTitle(title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(title, dialog);
-    heading->setStyleSheet(
-        ui::theme::sheet(QStringLiteral("font-size:@size.subtitle;font-weight:@weight.bold;")));
-    layout->addWidget(heading);
+    layout->setContentsMargins(24, 20, 24, 18);
+    layout->setSpacing(14);
+    ui::addDialogTitle(dialog, layout, title);
     return dialog;
+}
+
+// The foot of a room dialog: "取消" rejects it; `confirmText`, when given, is the default button
+// that accepts it (returned, else null).
+QPushButton* addDialogAnswers(QDialog* dialog, const QString& confirmText = {})
+{
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    ui::setButtonKind(cancel, ui::ButtonKind::outlined);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    row->addWidget(cancel);
+    QPushButton* confirm = nullptr;
+    if (!confirmText.isEmpty()) {
+        confirm = new QPushButton(confirmText, dialog);
+        confirm->setDefault(true);
+        ui::setButtonKind(confirm, ui::ButtonKind::filled);
+        QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+        row->addWidget(confirm);
+    }
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(row);
+    return confirm;
 }
 
 }  // namespace
@@ -616,12 +639,7 @@ QCoro::Task<bool> NativeTrtcMeetingPage::confirmEndMeeting()
         = new QLabel("结束后所有成员将不能再通过这张会议卡片加入，需要重新发起新会议。", dialog);
     text->setWordWrap(true);
     dialog->layout()->addWidget(text);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton("取消", QDialogButtonBox::RejectRole);
-    buttons->addButton("结束会议", QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    dialog->layout()->addWidget(buttons);
+    addDialogAnswers(dialog, QStringLiteral("结束会议"));
     const int result = co_await awaitDialog(dialog);
     co_return result == QDialog::Accepted;
 }
@@ -635,12 +653,7 @@ QCoro::Task<bool> NativeTrtcMeetingPage::confirmScreenCaptureFallback()
                             dialog);
     text->setWordWrap(true);
     dialog->layout()->addWidget(text);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton("取消", QDialogButtonBox::RejectRole);
-    buttons->addButton("继续共享", QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    dialog->layout()->addWidget(buttons);
+    addDialogAnswers(dialog, QStringLiteral("继续共享"));
     const int result = co_await awaitDialog(dialog);
     co_return result == QDialog::Accepted;
 }
@@ -651,6 +664,7 @@ NativeTrtcMeetingPage::pickScreenSource(QList<TrtcScreenSource> sources)
     QDialog* dialog = makeDialog(this, "选择共享内容", "meeting-source-picker");
     auto* area = new QScrollArea(dialog);
     area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
     area->setFixedSize(680, 520);
     auto* content = new QWidget();
     auto* grid = new QGridLayout(content);
@@ -720,10 +734,7 @@ NativeTrtcMeetingPage::pickScreenSource(QList<TrtcScreenSource> sources)
     }
     area->setWidget(content);
     dialog->layout()->addWidget(area);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton("取消", QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    dialog->layout()->addWidget(buttons);
+    addDialogAnswers(dialog);
     const int result = co_await awaitDialog(dialog);
     if (result != QDialog::Accepted || *chosen < 0 || *chosen >= sources.size())
         co_return std::nullopt;
@@ -742,8 +753,12 @@ NativeTrtcMeetingPage::pickContact(std::vector<JsonObject> contacts)
             displayName(contact) + "\n" + roleName(textValue(field(contact, "role"))));
         list->addItem(item);
     }
-    list->setStyleSheet(
-        ui::theme::sheet("QListWidget::item{padding:8px;border-bottom:1px solid @divider;}"));
+    list->setObjectName(QStringLiteral("meeting-invite-list"));
+    list->setStyleSheet(ui::theme::sheet(
+        "QListWidget{background:@card;border:1px solid @outline;border-radius:12px;padding:4px;}"
+        "QListWidget::item{padding:8px;border-bottom:1px solid @divider;color:@text;}"
+        "QListWidget::item:hover{background:@hoverTint;}"
+        "QListWidget::item:selected{background:@accentTint;color:@text;}"));
     auto chosen = std::make_shared<int>(-1);
     auto pick = [dialog, list, chosen] {
         *chosen = list->currentRow();
@@ -752,10 +767,7 @@ NativeTrtcMeetingPage::pickContact(std::vector<JsonObject> contacts)
     connect(list, &QListWidget::itemClicked, dialog, pick);
     connect(list, &QListWidget::itemActivated, dialog, pick);
     dialog->layout()->addWidget(list);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton("取消", QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    dialog->layout()->addWidget(buttons);
+    addDialogAnswers(dialog);
     const int result = co_await awaitDialog(dialog);
     if (result != QDialog::Accepted || *chosen < 0 || *chosen >= int(contacts.size()))
         co_return std::nullopt;
@@ -768,32 +780,34 @@ NativeTrtcMeetingPage::pickGroups(std::vector<JsonObject> groups)
     QDialog* dialog = makeDialog(this, "分享会议到其他服务群", "meeting-share-dialog");
     auto* area = new QScrollArea(dialog);
     area->setWidgetResizable(true);
+    area->setObjectName(QStringLiteral("meeting-share-list"));
+    area->setStyleSheet(ui::theme::sheet(
+        "#meeting-share-list{background:@card;border:1px solid @outline;border-radius:12px;}"));
     area->setFixedSize(460, 480);
     auto* content = new QWidget();
     auto* rows = new QVBoxLayout(content);
     auto ticked = std::make_shared<QStringList>();
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton("取消", QDialogButtonBox::RejectRole);
-    QPushButton* share = buttons->addButton("分享", QDialogButtonBox::AcceptRole);
-    share->setEnabled(false);
+    std::vector<std::pair<QCheckBox*, QString>> boxes;
     for (const JsonObject& group : groups) {
-        const QString id = textValue(field(group, "id"));
         auto* box
             = new QCheckBox(shareGroupTitle(group) + "\n" + shareGroupSubtitle(group), content);
+        boxes.emplace_back(box, textValue(field(group, "id")));
+        rows->addWidget(box);
+    }
+    rows->addStretch(1);
+    area->setWidget(content);
+    content->setAutoFillBackground(false);  // on the list's white
+    dialog->layout()->addWidget(area);
+    QPushButton* share = addDialogAnswers(dialog, QStringLiteral("分享"));
+    share->setEnabled(false);
+    for (const auto& [box, id] : boxes) {
         connect(box, &QCheckBox::toggled, dialog, [ticked, id, share](bool on) {
             ticked->removeAll(id);
             if (on)
                 ticked->append(id);
             share->setEnabled(!ticked->isEmpty());
         });
-        rows->addWidget(box);
     }
-    rows->addStretch(1);
-    area->setWidget(content);
-    dialog->layout()->addWidget(area);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    dialog->layout()->addWidget(buttons);
     const int result = co_await awaitDialog(dialog);
     if (result != QDialog::Accepted)
         co_return std::nullopt;

@@ -156,6 +156,7 @@ void ModuleCenterWorkspacePage::setInputs(const std::vector<ResolvedAppModule>& 
     m_buttons.clear();
     for (const auto& tile : m_tiles) {
         auto* button = new ModuleTileButton(tile, m_grid);
+        ui::setArrowKeyGrid(button, QStringLiteral("module-tiles"));
         connect(button, &QAbstractButton::clicked, this,
                 [this, button] { tapped(button->tile()); });
         m_buttons.push_back(button);

@@ -12,8 +12,8 @@ PageFrame::PageFrame(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("workspace-page-frame"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(ui::theme::sheet(
-        QStringLiteral("#workspace-page-frame { background: @coolPageBackground; }")));
+    setStyleSheet(
+        ui::theme::sheet(QStringLiteral("#workspace-page-frame { background: @pageBackground; }")));
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("page-title"));

@@ -158,6 +158,9 @@ void WorkspaceListView::setContent(std::shared_ptr<const void> keepAlive,
                                    workspace_pages::WorkspaceListContent content)
 {
     m_empty->setText(content.emptyText);
+    // The list is read by its page's title ("通知列表"), as the chat's "会话列表" is.
+    m_list->setAccessibleName(content.title.isEmpty() ? QString()
+                                                      : content.title + QStringLiteral("列表"));
     const bool empty = content.rows.empty();
     m_model->setRows(std::move(keepAlive), std::move(content.rows));
     m_stack->setCurrentWidget(empty ? static_cast<QWidget*>(m_empty) : m_list);

@@ -29,7 +29,8 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
                                      "QPushButton[flat=\"true\"] { background: transparent; color: "
                                      "@accent; border: none; padding: 8px 14px; }"
                                      "QPushButton[flat=\"true\"]:disabled { color: @faintText; }"))
-                  + QStringLiteral("QPushButton[filled=\"true\"]:focus { border: %1px solid %2; }")
+                  + QStringLiteral("QPushButton[filled=\"true\"][keyboardFocus=\"true\"]:focus {"
+                                   " border: %1px solid %2; }")
                         .arg(ui::theme::kFocusRingWidth)
                         .arg(QLatin1String(ui::theme::kFocusRingOnFilled))
                   + ui::focusOutlineRule(QStringLiteral("QPushButton[flat=\"true\"]")));

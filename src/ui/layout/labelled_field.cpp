@@ -21,8 +21,7 @@ QWidget* labelledField(const QString& label, QWidget* parent,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto* caption = new QLabel(label, box);
-    caption->setStyleSheet(
-        theme::sheet(QStringLiteral("color: @secondaryText; font-size: @size.caption;")));
+    caption->setProperty(theme::kFieldLabelProperty, true);
     QWidget* field = makeField(box);
     caption->setBuddy(field);
     layout->addWidget(caption);

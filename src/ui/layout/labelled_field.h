@@ -1,7 +1,7 @@
 #pragma once
 
-// A form field under a small caption that names it: the caption is the field's buddy and, when
-// the field has no accessible name yet, its accessible name.
+// A form field under the caption that names it, in the theme's look of field labels: the caption
+// is the field's buddy and, when the field has no accessible name yet, its accessible name.
 
 #include <QString>
 

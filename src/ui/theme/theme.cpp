@@ -4,10 +4,13 @@
 #include "ui/wheel_guard.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <iterator>
@@ -47,7 +50,6 @@ QString sheet(QString sheet)
         {"divider", kDivider},
         {"subtleFill", kSubtleFill},
         {"quietFill", kQuietFill},
-        {"coolPageBackground", kCoolPageBackground},
         {"disabledFill", kDisabledFill},
         {"danger", kDanger},
         {"dangerInk", kDangerInk},
@@ -226,6 +228,7 @@ QString sheet(QString sheet)
         {"size.display", type::kDisplay, "px"},
         {"size.emblem", type::kEmblem, "px"},
         {"size.brand", type::kBrand, "px"},
+        {"size.fieldLabel", type::kFieldLabel, "px"},
         {"weight.regular", type::kRegular, ""},
         {"weight.medium", type::kMedium, ""},
         {"weight.semiBold", type::kSemiBold, ""},
@@ -287,8 +290,11 @@ QStringList fontFamilies()
 QString styleSheet()
 {
     using namespace theme;
-    return QStringLiteral(R"(
-QMainWindow, QDialog, QStackedWidget#page { background: %1; color: %8; }
+    const QString style = QStringLiteral(R"(
+QMainWindow, QStackedWidget#page { background: %1; color: %8; }
+QDialog { background: @card; color: %8; }
+QDialog QScrollArea, QDialog QScrollArea > #qt_scrollarea_viewport,
+QDialog QScrollArea > #qt_scrollarea_viewport > QWidget { background: transparent; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }
 QScrollBar::handle:vertical { background: %13; border-radius: 3px; min-height: 32px; margin: 2px; }
@@ -300,6 +306,11 @@ QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDateEdit, QTimeEdit,
     background: %2; border: 1px solid %3; border-radius: %4px; padding: 6px 10px;
     selection-background-color: %5;
 }
+QComboBox { padding-right: 30px; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 28px;
+    border: none; background: transparent; }
+QComboBox::down-arrow { image: url(theme:drop-down-arrow.png); width: 10px; height: 6px; }
+QComboBox::down-arrow:disabled { image: url(theme:drop-down-arrow-disabled.png); }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus,
 QDateEdit:focus, QTimeEdit:focus, QDateTimeEdit:focus {
     border: %6px solid %5;
@@ -307,22 +318,64 @@ QDateEdit:focus, QTimeEdit:focus, QDateTimeEdit:focus {
 QFrame[%7="true"] { background: white; border: 1px solid %3; border-radius: %9px; }
 QPushButton { background: %5; color: white; border: none; border-radius: %4px; padding: 8px 16px; }
 QPushButton:disabled { background: %3; color: %10; }
-QPushButton:focus { border: %11px solid %12; }
+QPushButton[keyboardFocus="true"]:focus { border: %11px solid %12; }
 QPushButton[flat="true"] { background: transparent; color: %5; }
-QPushButton[flat="true"]:focus { border: %11px solid %5; }
+QPushButton[flat="true"][keyboardFocus="true"]:focus { border: %11px solid %5; }
 QLabel { background: transparent; }
+QLabel[%15="true"] { color: @secondaryText; font-size: @size.fieldLabel; }
 )")
-        .arg(QLatin1String(kPageBackground), QLatin1String(kFieldFill), QLatin1String(kOutline))
-        .arg(kFieldRadius)
-        .arg(QLatin1String(kSeed))
-        .arg(kFocusOutlineWidth)
-        .arg(QLatin1String(kCardProperty), QLatin1String(kText))
-        .arg(kCardRadius)
-        .arg(QLatin1String(kMutedText))
-        .arg(kFocusRingWidth)
-        .arg(QLatin1String(kFocusRingOnFilled))
-        .arg(QLatin1String(kStrongOutline), QLatin1String(kFaintText));
+                              .arg(QLatin1String(kPageBackground), QLatin1String(kFieldFill),
+                                   QLatin1String(kOutline))
+                              .arg(kFieldRadius)
+                              .arg(QLatin1String(kSeed))
+                              .arg(kFocusOutlineWidth)
+                              .arg(QLatin1String(kCardProperty), QLatin1String(kText))
+                              .arg(kCardRadius)
+                              .arg(QLatin1String(kMutedText))
+                              .arg(kFocusRingWidth)
+                              .arg(QLatin1String(kFocusRingOnFilled))
+                              .arg(QLatin1String(kStrongOutline), QLatin1String(kFaintText))
+                              .arg(QLatin1String(kFieldLabelProperty));
+    return sheet(style);
 }
+
+namespace {
+
+// The drop-down's arrow, a small chevron in `colour`: a style sheet takes a picture only by its
+// name, so it is drawn once per run into a folder of this process ("theme:" names it), at 1x
+// and 2x.
+void drawDropDownArrows()
+{
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/taliro-theme-XXXXXX"));
+    if (!folder.isValid())
+        return;
+    const struct
+    {
+        const char* name;
+        const char* colour;
+    } arrows[]
+        = {{"drop-down-arrow", theme::kMutedText}, {"drop-down-arrow-disabled", theme::kFaintText}};
+    for (const auto& arrow : arrows) {
+        for (const int scale : {1, 2}) {
+            QImage image(QSize(10, 6) * scale, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(scale, scale);
+            painter.setPen(
+                QPen(theme::color(arrow.colour), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF chevron[] = {{1.2, 1.2}, {5.0, 4.8}, {8.8, 1.2}};
+            painter.drawPolyline(chevron, 3);
+            painter.end();
+            const QString file = QString::fromLatin1(arrow.name)
+                + (scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
+            image.save(folder.filePath(file));
+        }
+    }
+    QDir::addSearchPath(QStringLiteral("theme"), folder.path());
+}
+
+}  // namespace
 
 void applyTheme(QApplication& app)
 {
@@ -349,6 +402,7 @@ void applyTheme(QApplication& app)
     QFont font(families.first());
     font.setFamilies(families);
     app.setFont(font);
+    drawDropDownArrows();
     app.setStyleSheet(styleSheet());
     installAccessibility();
     installWheelGuard();

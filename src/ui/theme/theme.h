@@ -12,7 +12,7 @@ namespace taliro::ui {
 
 namespace theme {
 inline constexpr char kSeed[] = "#2563EB";  // primary blue
-inline constexpr char kPageBackground[] = "#F6F4EF";
+inline constexpr char kPageBackground[] = "#F6F4EF";  // the one page colour, under every page
 inline constexpr char kFieldFill[] = "#FCFDFF";
 inline constexpr char kCardBackground[] = "#FFFFFF";
 inline constexpr char kOutline[] = "#E2E8F0";  // card and idle field outline
@@ -28,6 +28,9 @@ inline constexpr char kFocusRingOnFilled[] = "#0F172A";
 inline constexpr int kCardOutlineWidth = 1;
 // Set this dynamic property to true on a QFrame to draw it as a card.
 inline constexpr char kCardProperty[] = "card";
+// Set to true on the label above (or beside) a form field: it takes the one look of field labels
+// (ui::labelField sets it).
+inline constexpr char kFieldLabelProperty[] = "fieldLabel";
 
 // The light pages' palette beyond the base above, by meaning.
 inline constexpr char kAccentStrong[] = "#1D4ED8";  // pressed accent, accent ink on a tint
@@ -47,7 +50,6 @@ inline constexpr char kSoftOutline[] = "#D7E0EC";  // outline of a status pill
 inline constexpr char kDivider[] = "#E5E7EB";  // list row separators
 inline constexpr char kSubtleFill[] = "#F8FAFC";  // hovered rows, quiet boxes
 inline constexpr char kQuietFill[] = "#F1F5F9";  // neutral chips, hovered menu rows
-inline constexpr char kCoolPageBackground[] = "#F5F7FB";  // the meeting page's backdrop
 inline constexpr char kDisabledFill[] = "#98A2B3";  // a control that cannot act now
 inline constexpr char kDanger[] = "#DC2626";  // errors, destructive buttons
 inline constexpr char kDangerInk[] = "#B91C1C";  // text of a failure or a reject action
@@ -257,6 +259,7 @@ inline constexpr int kMonogram = 26;  // the letter of a large avatar
 inline constexpr int kDisplay = 30;  // the sign-in card's title
 inline constexpr int kEmblem = 64;  // a large glyph over a picture
 inline constexpr int kBrand = 86;  // the application's name on the sign-in screen
+inline constexpr int kFieldLabel = kSmall;  // the label of a form field, in every form and dialog
 
 inline constexpr QFont::Weight kRegular = QFont::Normal;  // 400
 inline constexpr QFont::Weight kMedium = QFont::Medium;  // 500

@@ -7,6 +7,7 @@
 // - a client that stays connected while pages, dialogs and whole sign-ins come and go.
 
 #include "accessibility_walker.h"
+#include "real_client.h"
 #include "screenshot_harness.h"
 #include "temporary_profile.h"
 #include "wait_for.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QHttpServerRequest>
 #include <QTest>
@@ -44,22 +46,6 @@ using namespace taliro::testing;
 using namespace taliro::platformsim;
 
 namespace {
-
-// The dialog a page has open (dialogs keep their own modality, so Qt's active modal widget is
-// not the way to find them), or null.
-QDialog* openDialog()
-{
-    if (auto* active = qobject_cast<QDialog*>(QApplication::activeWindow());
-        active && active->isVisible())
-        return active;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
-const QString kPassword = QStringLiteral("taliro-demo-2026");
 
 // The simulator, keeping the writes it was sent ("METHOD path body"; it keeps no log itself).
 class RecordingSimulator : public PlatformSimulator
@@ -97,22 +83,6 @@ QString describe(const QStringList& lines)
     return lines.join(QStringLiteral("\n    "));
 }
 
-// The key goes where a keyboard's would: to the focused widget.
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* focus = QApplication::focusWidget();
-    QVERIFY2(focus, "nothing has the keyboard focus");
-    QTest::keyClick(focus, Qt::Key(key), modifiers);
-}
-
-// A closed dialog gives the activation back to the main window on a desktop (the window manager
-// does it); the offscreen platform does not, so the test does.
-void windowManagerReactivates(QWidget* window)
-{
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-}
-
 // With TALIRO_SCREENSHOT_DIR set, what a keyboard user sees at this step (the focus outline).
 void saveFocusShot(QWidget* window, const QString& name)
 {
@@ -137,13 +107,6 @@ QString focusName()
 {
     QWidget* focus = QApplication::focusWidget();
     return focus ? focus->objectName() : QStringLiteral("(none)");
-}
-
-// The popup menu open now, or null.
-QMenu* openMenu()
-{
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    return menu && menu->isVisible() ? menu : nullptr;
 }
 
 // What assistive technology finds of the open popup menu from the application: the menu and
@@ -241,26 +204,14 @@ void AccessibilityTest::cleanup()
 
 std::unique_ptr<TaliroNativeApp> AccessibilityTest::openClient()
 {
-    // Each client starts signed out.
-    QFile::remove(SecureSessionStore::protectedFilePath());
-    AppBrand brand = AppBrand::defaults();
-    brand.serverUrl = m_simulator->baseUrl();
-    auto app = std::make_unique<TaliroNativeApp>(brand);
-    app->resize(1280, 800);
-    app->show();
-    app->activateWindow();
-    (void)QTest::qWaitForWindowActive(app.get());
-    return app;
+    return openSignedOutClient(m_simulator->baseUrl());
 }
 
 TaliroNativeApp* AccessibilityTest::signedInClient()
 {
     if (!m_shared) {
         m_shared = openClient();
-        if (!QTest::qWaitFor([&] { return !m_shared->root()->restoring(); }))
-            return nullptr;
-        m_shared->root()->login(QStringLiteral("admin"), kPassword);
-        if (!QTest::qWaitFor([&] { return m_shared->view()->shell() != nullptr; }, 10000))
+        if (!signInDemo(*m_shared))
             return nullptr;
     }
     return m_shared.get();
@@ -268,14 +219,7 @@ TaliroNativeApp* AccessibilityTest::signedInClient()
 
 QWidget* AccessibilityTest::showPage(TaliroNativeApp* app, const QString& moduleId)
 {
-    WorkspaceShellController* controller = app->root()->shellController();
-    controller->reset();
-    controller->select(moduleId);
-    QWidget* page = app->view()->pages()->page(moduleId);
-    if (!page || !QTest::qWaitFor([&] { return app->view()->shell()->currentPage() == page; }))
-        return nullptr;
-    drainPostedEvents();
-    return page;
+    return testing::showPage(*app, moduleId);
 }
 
 void AccessibilityTest::signInScreenNamesItsFields()
@@ -322,11 +266,11 @@ void AccessibilityTest::pageTree_data()
                               << "暂无群聊";
     QTest::newRow("notifications")
         << "notifications"
-        << "" << QStringList{"通知", "审批待处理：12 月课时费结算 · 2026-12-15 10:06"}
+        << "" << QStringList{"通知", "通知列表", "审批待处理：12 月课时费结算 · 2026-12-15 10:06"}
         << "暂无数据";
     QTest::newRow("tasks") << "tasks"
                            << ""
-                           << QStringList{"任务",
+                           << QStringList{"任务", "任务列表",
                                           "复核试听反馈：王雨桐 · 待复核 · 已超过处理时限 · "
                                           "试听课反馈已提交，请班主任复核后推送给家长。"}
                            << "暂无数据";
@@ -549,7 +493,7 @@ void AccessibilityTest::signInWithKeys(TaliroNativeApp& app)
     saveFocusShot(&app, QStringLiteral("sign_in"));
     press(Qt::Key_Tab);
     QCOMPARE(focusName(), QStringLiteral("login-password-field"));
-    QTest::keyClicks(QApplication::focusWidget(), kPassword);
+    QTest::keyClicks(QApplication::focusWidget(), kDemoPassword);
     press(Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(app.view()->shell() != nullptr, 10000);
 }
@@ -647,7 +591,7 @@ void AccessibilityTest::aClientAskingWhilePagesComeAndGo()
         };
         QTRY_VERIFY(!app->root()->restoring());
         walk(app.get());
-        app->root()->login(QStringLiteral("admin"), kPassword);
+        app->root()->login(QStringLiteral("admin"), kDemoPassword);
         QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
         WorkspaceShell* shell = app->view()->shell();
         WorkspaceShellController* controller = app->root()->shellController();
@@ -917,8 +861,9 @@ void AccessibilityTest::menusFromTheKeyboard_data()
         << "chat-message-list" << int(Qt::Key_Menu) << int(Qt::NoModifier) << QStringList{};
 }
 
-// A card's or a message's menu opens from the keyboard on the current row; the arrows move in
-// it, Escape closes it and the focus is back where it was; Return chooses an entry.
+// A card's or a message's menu opens from the keyboard on the current row with its first entry
+// current and within the screen; the arrows move in it, Escape closes it and the focus is back
+// where it was; Return chooses an entry.
 void AccessibilityTest::menusFromTheKeyboard()
 {
     QFETCH(QString, moduleId);
@@ -958,8 +903,15 @@ void AccessibilityTest::menusFromTheKeyboard()
     }
     QCOMPARE(shown, entries);
     QCOMPARE(menuItemNames(menuNodes()), entries);
-    QTest::keyClick(menu, Qt::Key_Down);
+    // Opened from the keyboard, the menu shows its first entry as the current one, and it lies
+    // within the screen.
     QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), entries.first());
+    QVERIFY2(menu->screen()->availableGeometry().contains(menu->geometry()),
+             qPrintable(QStringLiteral("menu at %1,%2 %3x%4")
+                            .arg(menu->x())
+                            .arg(menu->y())
+                            .arg(menu->width())
+                            .arg(menu->height())));
     QTest::keyClick(menu, Qt::Key_Down);
     QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), entries.at(1));
     const auto focused = menuNodes();
@@ -976,7 +928,6 @@ void AccessibilityTest::menusFromTheKeyboard()
         // Return chooses: the first entry, "编辑", opens the editor.
         press(key, Qt::KeyboardModifiers(modifiers));
         QTRY_VERIFY(openMenu());
-        QTest::keyClick(openMenu(), Qt::Key_Down);
         QTest::keyClick(openMenu(), Qt::Key_Return);
         QTRY_VERIFY(!openMenu());
         QTRY_VERIFY(openDialog());

@@ -284,7 +284,8 @@ void ClientEndToEndTest::signInBrowseAndSignOut()
     QVERIFY(shell->isWideLayout());
     QCOMPARE(shell->findChild<QLabel*>(QStringLiteral("shell-title"))->text(),
              QStringLiteral("消息"));
-    QCOMPARE(app->windowTitle(), QStringLiteral("Taliro"));
+    // The window is titled with the brand the client shows: the tenant's, once signed in.
+    QCOMPARE(app->windowTitle(), app->root()->brand().appName);
     saveShot(app.get(), QStringLiteral("shell_1280x800"));
 
     // Every visible module's page, as a person would open it.

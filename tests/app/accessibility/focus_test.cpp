@@ -1,0 +1,694 @@
+// Where the keyboard focus is, and how the client looks, in the real client against the local
+// platform simulator (the root, its module page switch and every page built):
+// - every dialog opens on its first field, in the one dialog frame, its field labels in one size;
+// - the sign-in card's field has the focus whenever the card shows, and the window title follows
+//   the brand the card shows;
+// - Tab walks every page through visible stops only, in reading order;
+// - the arrow keys move through the module centre's grid by rows and columns;
+// - a control draws its focus box only while its focus came from the keyboard;
+// - every page lies on the one page colour, and its drop-downs end in their arrow only.
+
+#include "real_client.h"
+#include "screenshot_harness.h"
+#include "temporary_profile.h"
+#include "wait_for.h"
+#include "app/app_root.h"
+#include "app/app_root_view.h"
+#include "app/login_screen.h"
+#include "app/module_page_switch.h"
+#include "app/taliro_native_app.h"
+#include "core/storage/secure_session_store.h"
+#include "demo_simulator.h"
+#include "demo_workspace.h"
+#include "features/meetings/native_trtc_meeting_page.h"
+#include "shell/workspace_shell.h"
+#include "shell/workspace_shell_controller.h"
+#include "ui/focus_rules.h"
+#include "ui/theme/theme.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <cstdlib>
+
+using namespace taliro;
+using namespace taliro::testing;
+using namespace taliro::platformsim;
+
+namespace {
+
+// Pages whose own Tab stops are mended on their own branches (the chat's fillers and its
+// zero-height list of offline members, the canvas's order); the walk leaves them out until those
+// branches are in.
+const QStringList kPagesMendedElsewhere{QStringLiteral("messages"), QStringLiteral("organization")};
+
+// Pages without a background of their own to show: the canvas (its own dark colour), the chat
+// and NuviAI (white panes from edge to edge).
+const QStringList kPagesOfPanes{QStringLiteral("organization"), QStringLiteral("messages"),
+                                QStringLiteral("ai_workspace")};
+
+bool reachableByTab(const QWidget* widget, const QWidget* window)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisibleTo(window)
+        && widget->isEnabled();
+}
+
+// The first input field of `dialog` in its Tab order, or null.
+QWidget* firstField(QDialog* dialog)
+{
+    QWidget* widget = dialog;
+    do {
+        widget = widget->nextInFocusChain();
+        if (widget != dialog && dialog->isAncestorOf(widget) && reachableByTab(widget, dialog)
+            && ui::isInputField(widget))
+            return widget;
+    } while (widget != dialog);
+    return nullptr;
+}
+
+QString describe(const QWidget* widget)
+{
+    if (!widget)
+        return QStringLiteral("(none)");
+    QString text = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        text += u'#' + widget->objectName();
+    if (!widget->accessibleName().isEmpty())
+        text += QStringLiteral(" \"") + widget->accessibleName() + u'"';
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(widget);
+             button && !button->text().isEmpty())
+        text += QStringLiteral(" \"") + button->text() + u'"';
+    const QRect box(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    text += QStringLiteral(" at %1,%2 %3x%4")
+                .arg(box.x())
+                .arg(box.y())
+                .arg(box.width())
+                .arg(box.height());
+    return text;
+}
+
+// A widget that only holds others: a plain widget, frame or scroll area (or a scroll area's
+// viewport) with a control the keyboard reaches inside it.
+bool isFiller(const QWidget* widget)
+{
+    const QMetaObject* meta = widget->metaObject();
+    const bool plain = meta == &QWidget::staticMetaObject || meta == &QFrame::staticMetaObject
+        || meta == &QScrollArea::staticMetaObject;
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget->parentWidget());
+    const bool viewport = area && area->viewport() == widget;
+    if (!plain && !viewport)
+        return false;
+    const QWidget* window = widget->window();
+    for (const QWidget* child : widget->findChildren<QWidget*>()) {
+        if (reachableByTab(child, window) && child->isVisible())
+            return true;
+    }
+    return viewport;
+}
+
+// The part of `widget` a person can see: inside every ancestor up to its window and inside the
+// window.
+QRect shownRect(const QWidget* widget)
+{
+    QRect shown(QPoint(0, 0), widget->size());
+    shown.moveTopLeft(widget->mapTo(widget->window(), QPoint(0, 0)));
+    for (const QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
+        const QRect box(above->mapTo(widget->window(), QPoint(0, 0)), above->size());
+        shown &= box;
+        if (above->isWindow())
+            break;
+    }
+    return shown;
+}
+
+struct Stop
+{
+    QWidget* widget;
+    QRect rect;  // in its parent's coordinates (the same however the page is scrolled)
+};
+
+// Two stops one after the other in the same container whose order reads backwards: the second
+// lies wholly above the first, or beside it on the same line to its left.
+bool readsBackwards(const Stop& from, const Stop& to)
+{
+    if (from.widget->parentWidget() != to.widget->parentWidget())
+        return false;
+    const QRect a = from.rect;
+    const QRect b = to.rect;
+    if (b.bottom() < a.top())
+        return true;
+    const bool sameLine = b.top() < a.bottom() && a.top() < b.bottom();
+    return sameLine && b.right() < a.left();
+}
+
+bool nearColour(const QColor& a, const QColor& b, int tolerance = 6)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+        + std::abs(a.blue() - b.blue())
+        <= tolerance;
+}
+
+std::unique_ptr<PlatformSimulator> startSimulator()
+{
+    auto simulator
+        = std::make_unique<PlatformSimulator>(loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR)));
+    simulator->setEventInterval(0);
+    return simulator;
+}
+
+}  // namespace
+
+class FocusTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void dialogsOpenOnTheirFirstFieldInOneFrame_data();
+    void dialogsOpenOnTheirFirstFieldInOneFrame();
+    void signInCardHasTheFocusAndTheTitleAfterSignOut();
+    void tabWalksVisibleStopsInReadingOrder_data();
+    void tabWalksVisibleStopsInReadingOrder();
+    void moduleCentreArrowsMoveByRowsAndColumns();
+    void focusBoxOnlyFromTheKeyboard_data();
+    void focusBoxOnlyFromTheKeyboard();
+    void everyPageLiesOnThePageColour();
+    void dropDownsEndInTheirArrowOnly();
+    void meetingRoomDialogsInTheDialogFrame();
+
+private:
+    TaliroNativeApp* signedInClient();
+    std::unique_ptr<TaliroNativeApp> openClient();
+    QWidget* showPage(TaliroNativeApp* app, const QString& moduleId);
+    // The page shown, its window active (as the window manager leaves it after a dialog).
+    QWidget* activePage(TaliroNativeApp* app, const QString& moduleId);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<PlatformSimulator> m_simulator;
+    std::unique_ptr<TaliroNativeApp> m_shared;
+};
+
+void FocusTest::initTestCase()
+{
+    ui::applyTheme(*qApp);
+    m_home = std::make_unique<QTemporaryDir>();
+    useTemporaryProfile(m_home->path());
+    m_simulator = startSimulator();
+}
+
+void FocusTest::cleanupTestCase()
+{
+    m_shared.reset();
+    m_simulator.reset();
+    m_home.reset();
+}
+
+void FocusTest::cleanup()
+{
+    while (QMenu* menu = openMenu())
+        menu->close();
+    while (QDialog* dialog = openDialog())
+        dialog->reject();
+    if (m_shared)
+        m_shared->resize(1280, 800);
+}
+
+std::unique_ptr<TaliroNativeApp> FocusTest::openClient()
+{
+    return openSignedOutClient(m_simulator->baseUrl());
+}
+
+TaliroNativeApp* FocusTest::signedInClient()
+{
+    if (!m_shared) {
+        m_shared = openClient();
+        if (!signInDemo(*m_shared))
+            return nullptr;
+    }
+    return m_shared.get();
+}
+
+QWidget* FocusTest::showPage(TaliroNativeApp* app, const QString& moduleId)
+{
+    return testing::showPage(*app, moduleId);
+}
+
+QWidget* FocusTest::activePage(TaliroNativeApp* app, const QString& moduleId)
+{
+    QWidget* page = showPage(app, moduleId);
+    app->activateWindow();
+    return page && QTest::qWaitForWindowActive(app) ? page : nullptr;
+}
+
+void FocusTest::dialogsOpenOnTheirFirstFieldInOneFrame_data()
+{
+    // The page, the buttons clicked in turn to open the dialog (object names; "row:NAME" chooses
+    // the first row of the list NAME), and the start of the accessible name of its first field
+    // ("-": a dialog without fields).
+    QTest::addColumn<QString>("moduleId");
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("创建岗位") << "organization" << QStringList{"architecture-create-position"}
+                              << "搜索标准岗位";
+    QTest::newRow("布置新作业") << "subject_planning.classroom"
+                                << QStringList{"classroom-tab-1", "row:classroom-plan-list",
+                                               "classroom-publish"}
+                                << "作业名称";
+    QTest::newRow("新建喜报") << "announcements" << QStringList{"announcement-create-button"}
+                              << "学生姓名";
+    QTest::newRow("开始培训") << "subject_planning.training"
+                              << QStringList{"training-create-button"} << "";
+    QTest::newRow("管理分类") << "subject_planning.resources"
+                              << QStringList{"resource-category-button"} << "-";
+    QTest::newRow("重命名会话") << "ai_workspace" << QStringList{"ai-rename-button"} << "";
+    QTest::newRow("AI管理") << "ai_workspace" << QStringList{"ai-management-button"} << "-";
+}
+
+// Opened through its page, a dialog has the focus on its first field, lies in the one dialog
+// frame (the card's white, no other frame inside) and labels its fields in the one size.
+void FocusTest::dialogsOpenOnTheirFirstFieldInOneFrame()
+{
+    QFETCH(QString, moduleId);
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, field);
+
+    TaliroNativeApp* app = signedInClient();
+    QWidget* page = app ? activePage(app, moduleId) : nullptr;
+    QVERIFY(page);
+    for (const QString& click : std::as_const(clicks)) {
+        if (click.startsWith(QLatin1String("row:"))) {
+            auto* list = page->findChild<QAbstractItemView*>(click.mid(4));
+            QVERIFY2(list && list->isVisible(), qPrintable(click));
+            QTRY_VERIFY(list->model() && list->model()->rowCount() > 0);
+            const QModelIndex first = list->model()->index(0, 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualRect(first).center());
+            continue;
+        }
+        auto* button = page->findChild<QAbstractButton*>(click);
+        QVERIFY2(button, qPrintable(click));
+        QTRY_VERIFY2(button->isVisible() && button->isEnabled(), qPrintable(click));
+        button->click();
+    }
+    QTRY_VERIFY(openDialog());
+    QDialog* dialog = openDialog();
+    QTRY_VERIFY(dialog->isActiveWindow());
+    settle(dialog);
+    QVERIFY(ScreenshotHarness::forTest().save(
+        dialog, QStringLiteral("dialog_") + QString::fromUtf8(QTest::currentDataTag())));
+    if (field != QLatin1String("-")) {
+        QWidget* expected = firstField(dialog);
+        QVERIFY2(expected, "the dialog has no field");
+        QVERIFY2(expected->accessibleName().startsWith(field), qPrintable(describe(expected)));
+        QTRY_VERIFY2(
+            QApplication::focusWidget() == expected,
+            qPrintable(QStringLiteral("the focus is on ") + describe(QApplication::focusWidget())));
+    }
+
+    // The frame: the card's colour at its edge and, inside the margin, no other (the canvas's
+    // dialogs are in its own dark colours).
+    const QImage shot = dialog->grab().toImage();
+    const QColor frame
+        = ui::theme::color(moduleId == QLatin1String("organization") ? ui::theme::canvas::kDialog
+                                                                     : ui::theme::kCardBackground);
+    QList<QPoint> margin{QPoint(3, 3), QPoint(shot.width() / 2, 3), QPoint(3, shot.height() / 2),
+                         QPoint(shot.width() - 4, shot.height() / 2)};
+    if (moduleId != QLatin1String("organization"))
+        margin << QPoint(12, shot.height() / 2);  // where a scroll area's page begins
+    for (const QPoint at : std::as_const(margin))
+        QVERIFY2(nearColour(shot.pixelColor(at), frame),
+                 qPrintable(QStringLiteral("%1,%2 is %3")
+                                .arg(at.x())
+                                .arg(at.y())
+                                .arg(shot.pixelColor(at).name())));
+    // The labels of its fields, in the one size (the canvas's dialogs have the canvas's type).
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (!label->buddy() || !label->isVisible() || moduleId == QLatin1String("organization"))
+            continue;
+        QVERIFY2(label->font().pixelSize() == ui::theme::type::kFieldLabel,
+                 qPrintable(label->text() + u' ' + QString::number(label->font().pixelSize())));
+    }
+    dialog->reject();
+    QTRY_VERIFY(!openDialog());
+}
+
+void FocusTest::signInCardHasTheFocusAndTheTitleAfterSignOut()
+{
+    m_shared.reset();
+    auto app = openClient();
+    QVERIFY(signInDemo(*app));
+    WorkspaceShellController* controller = app->root()->shellController();
+    controller->select(QStringLiteral("personal"));
+    QWidget* page = app->view()->pages()->page(QStringLiteral("personal"));
+    QTRY_COMPARE(app->view()->shell()->currentPage(), page);
+    auto* logout = page->findChild<QAbstractButton*>(QStringLiteral("personal-logout"));
+    QVERIFY(logout);
+    QTRY_VERIFY(logout->isVisible());
+    QTest::mouseClick(logout, Qt::LeftButton);
+    QTRY_VERIFY(app->view()->loginScreen() && !app->view()->shell());
+
+    LoginScreen* login = app->view()->loginScreen();
+    auto* account = login->findChild<QLineEdit*>(QStringLiteral("login-account-field"));
+    QVERIFY(account);
+    QTRY_COMPARE(QApplication::focusWidget(), account);
+    const QString before = account->text();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QCOMPARE(account->text().size(), before.size() + 1);
+    QVERIFY(account->text().contains(u'x'));
+
+    // The title is the name the card shows.
+    auto* name = login->findChild<QLabel*>(QStringLiteral("login-app-name"));
+    QVERIFY(name);
+    QCOMPARE(app->windowTitle(), name->text());
+    QCOMPARE(app->windowTitle(), app->root()->brand().appName);
+}
+
+void FocusTest::tabWalksVisibleStopsInReadingOrder_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::newRow("800x600") << QSize(800, 600);
+}
+
+// On every page, Tab from the page's first stop runs through visible, non-empty stops inside the
+// window, never a filler that only holds controls, and never backwards within one container.
+void FocusTest::tabWalksVisibleStopsInReadingOrder()
+{
+    QFETCH(QSize, size);
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    app->resize(size);
+    WorkspaceShell* shell = app->view()->shell();
+    QTRY_COMPARE(shell->isWideLayout(), size.width() >= WorkspaceShell::kWideLayoutWidth);
+    QStringList faults;
+    for (const QString& id : shell->visibleModuleIds()) {
+        if (kPagesMendedElsewhere.contains(id))
+            continue;
+        QWidget* page = showPage(app, id);
+        QVERIFY2(page, qPrintable(id));
+        windowManagerReactivates(app);
+        settle(app);
+        // From the shell's last stop before the page to the page's first.
+        auto* sync = app->findChild<QWidget*>(QStringLiteral("shell-sync-button"));
+        QVERIFY(sync && sync->isVisible());
+        sync->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), sync);
+        for (int step = 0; step < 20 && !page->isAncestorOf(QApplication::focusWidget()); ++step)
+            press(Qt::Key_Tab);
+        if (!page->isAncestorOf(QApplication::focusWidget())) {
+            faults << id + QStringLiteral(": Tab does not reach the page");
+            continue;
+        }
+        std::vector<Stop> stops;
+        QSet<QWidget*> seen;
+        for (int step = 0; step < 400; ++step) {
+            QWidget* before = stops.empty() ? nullptr : QApplication::focusWidget();
+            if (before) {
+                press(Qt::Key_Tab);
+                QCoreApplication::processEvents();
+            }
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus) {
+                faults << id + QStringLiteral(": Tab after ") + describe(before)
+                        + QStringLiteral(" leaves nothing focused");
+                break;
+            }
+            if (focus == before) {
+                faults << id + QStringLiteral(": Tab does not leave ") + describe(focus);
+                break;
+            }
+            if (!page->isAncestorOf(focus))
+                break;  // out of the page: the walk is done
+            if (seen.contains(focus)) {
+                faults << id + QStringLiteral(": Tab comes back to ") + describe(focus);
+                break;
+            }
+            seen.insert(focus);
+            const QRect shown = shownRect(focus);
+            if (!focus->isVisible() || focus->width() <= 0 || focus->height() <= 0
+                || shown.width() < 2 || shown.height() < 2)
+                faults << id + QStringLiteral(": invisible or empty stop ") + describe(focus);
+            else if (isFiller(focus))
+                faults << id + QStringLiteral(": filler stop ") + describe(focus);
+            const Stop stop{focus, focus->geometry()};
+            if (!stops.empty() && readsBackwards(stops.back(), stop))
+                faults << id + QStringLiteral(": Tab goes back from ")
+                        + describe(stops.back().widget) + QStringLiteral(" to ") + describe(focus);
+            stops.push_back(stop);
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n    "))));
+}
+
+// Down moves to the tile below, Up above, Left and Right along the row; the ends stay.
+void FocusTest::moduleCentreArrowsMoveByRowsAndColumns()
+{
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    app->resize(1280, 800);
+    QWidget* page = activePage(app, QStringLiteral("module_center"));
+    QVERIFY(page);
+    settle(app);
+    QList<QAbstractButton*> tiles;
+    for (QAbstractButton* tile : page->findChildren<QAbstractButton*>()) {
+        if (tile->objectName().startsWith(QLatin1String("module-tile-")) && tile->isVisible())
+            tiles << tile;
+    }
+    QVERIFY(tiles.size() >= 6);
+    std::sort(tiles.begin(), tiles.end(), [](QAbstractButton* a, QAbstractButton* b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    int columns = 0;
+    while (columns < tiles.size() && tiles.at(columns)->y() == tiles.first()->y())
+        ++columns;
+    QVERIFY2(columns >= 2 && columns < tiles.size(), qPrintable(QString::number(columns)));
+
+    tiles.first()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), tiles.first());
+    press(Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), tiles.at(columns));
+    press(Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), tiles.at(columns + 1));
+    press(Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), tiles.at(1));
+    press(Qt::Key_Up);  // the top row stays
+    QCOMPARE(QApplication::focusWidget(), tiles.at(1));
+    press(Qt::Key_Left);
+    QCOMPARE(QApplication::focusWidget(), tiles.first());
+    press(Qt::Key_Left);  // the row's start stays
+    QCOMPARE(QApplication::focusWidget(), tiles.first());
+    // The page does not scroll under the arrows.
+    auto* scroll = page->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+}
+
+void FocusTest::focusBoxOnlyFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("moduleId");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("chat tab 单聊") << "messages"
+                                   << "chat-tab-friends";
+    QTest::newRow("chat search") << "messages"
+                                 << "chat-search-button";
+    QTest::newRow("chat attach") << "messages"
+                                 << "chat-attach-button";
+    QTest::newRow("NuviAI 新建会话") << "ai_workspace"
+                                     << "ai-new-conversation";
+    QTest::newRow("NuviAI attach") << "ai_workspace"
+                                   << "ai-attach-button";
+}
+
+// Clicked, the control looks as it does without the focus; reached with Tab, it draws its focus
+// box.
+void FocusTest::focusBoxOnlyFromTheKeyboard()
+{
+    QFETCH(QString, moduleId);
+    QFETCH(QString, control);
+    TaliroNativeApp* app = signedInClient();
+    QWidget* page = app ? activePage(app, moduleId) : nullptr;
+    QVERIFY(page);
+    auto* button = page->findChild<QAbstractButton*>(control);
+    QVERIFY2(button, qPrintable(control));
+    QTRY_VERIFY2(button->isVisible() && button->isEnabled(), qPrintable(control));
+    // No pointer over it: its hover look is no part of the comparison.
+    QTest::mouseMove(app, QPoint(2, app->height() - 2));
+    settle(app);
+    // A Tab press in the window before: Qt keeps the window in its keyboard state from then on.
+    auto* sync = app->findChild<QWidget*>(QStringLiteral("shell-sync-button"));
+    sync->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Tab);
+
+    const auto unfocusedLook = [&] {
+        sync->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        return button->grab().toImage();
+    };
+
+    // A press of the pointer, released off the button: it takes the focus (where its policy
+    // lets a click take it) without acting.
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(button->width() + 40, button->height() + 40));
+    QCoreApplication::processEvents();
+    QVERIFY(!openMenu() && !openDialog());
+    const bool tookFocus = button->hasFocus();
+    const QImage clicked = button->grab().toImage();
+    QVERIFY(ScreenshotHarness::forTest().save(button, QStringLiteral("focus_clicked_") + control));
+    QVERIFY2(clicked == unfocusedLook(),
+             tookFocus ? "a focus box after a click" : "the look changed by a click");
+
+    // Tab onto it from the control before it.
+    button->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(!button->hasFocus());
+    press(Qt::Key_Tab);
+    QTRY_VERIFY(button->hasFocus());
+    QCoreApplication::processEvents();
+    const QImage tabbed = button->grab().toImage();
+    QVERIFY(ScreenshotHarness::forTest().save(button, QStringLiteral("focus_tab_") + control));
+    QVERIFY2(tabbed != unfocusedLook(), "no focus box after Tab");
+}
+
+// Every page's background, where no control lies, is the one page colour (the canvas has its own
+// dark one; the chat and NuviAI are white panes from edge to edge, no background shows).
+void FocusTest::everyPageLiesOnThePageColour()
+{
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    app->resize(1280, 800);
+    const QColor pageColour = ui::theme::color(ui::theme::kPageBackground);
+    QStringList faults;
+    for (const QString& id : app->view()->shell()->visibleModuleIds()) {
+        if (kPagesOfPanes.contains(id))
+            continue;
+        QWidget* page = showPage(app, id);
+        QVERIFY2(page, qPrintable(id));
+        settle(app);
+        const QImage shot = page->grab().toImage();
+        QVERIFY(ScreenshotHarness::forTest().save(page, QStringLiteral("page_") + id));
+        // The page's corner, under its margin beside the title.
+        const QColor corner = shot.pixelColor(2, 2);
+        if (!nearColour(corner, pageColour))
+            faults << id + QStringLiteral(": ") + corner.name();
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n    "))));
+}
+
+// A drop-down's arrow area holds its arrow only: no column there is drawn down most of the
+// drop-down's height (the dark bracket the style's drop-down button drew at the right edge).
+void FocusTest::dropDownsEndInTheirArrowOnly()
+{
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    app->resize(1280, 800);
+    QStringList faults;
+    int checked = 0;
+    for (const QString& id : app->view()->shell()->visibleModuleIds()) {
+        QWidget* page = showPage(app, id);
+        QVERIFY2(page, qPrintable(id));
+        settle(app);
+        for (QComboBox* combo : page->findChildren<QComboBox*>()) {
+            if (!combo->isVisible() || combo->isEditable() || combo->width() < 80)
+                continue;
+            const QImage shot = combo->grab().toImage();
+            const int h = shot.height();
+            // The drop-down's own colour, inside its border above the text.
+            const QColor fill = shot.pixelColor(8, 3);
+            const auto differs = [&](int x, int y) {
+                const QColor c = shot.pixelColor(x, y);
+                return std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green())
+                    + std::abs(c.blue() - fill.blue())
+                    > 90;
+            };
+            ++checked;
+            // Up to the column just inside the border.
+            for (int x = shot.width() - 36; x < shot.width() - 1; ++x) {
+                int drawn = 0;
+                for (int y = 3; y < h - 3; ++y)
+                    drawn += differs(x, y) ? 1 : 0;
+                if (drawn > (h - 6) / 2) {
+                    faults << QStringLiteral("%1 %2: column %3 drawn in %4 of %5 rows")
+                                  .arg(id, describe(combo))
+                                  .arg(x)
+                                  .arg(drawn)
+                                  .arg(h - 6);
+                    break;
+                }
+            }
+        }
+    }
+    QVERIFY2(checked > 0, "no drop-down seen");
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n    "))));
+}
+
+// The meeting room's dialogs (its invitation, the sharing to other groups) are dialogs as every
+// other: the one frame, the dialog title, the outlined "取消".
+void FocusTest::meetingRoomDialogsInTheDialogFrame()
+{
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    // A meeting started from the chat's open group.
+    QWidget* page = activePage(app, QStringLiteral("messages"));
+    QVERIFY(page);
+    auto* start = page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-button"));
+    QVERIFY(start);
+    QTRY_VERIFY_WITH_TIMEOUT(start->isVisible() && start->isEnabled(), 10000);
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(app->view()->roomOpen(), 10000);
+    QWidget* room = app->view()->room();
+    for (const QString& control :
+         {QStringLiteral("meeting-invite"), QStringLiteral("meeting-share")}) {
+        auto* button = room->findChild<QAbstractButton*>(control);
+        QVERIFY(button);
+        QTRY_VERIFY(button->isVisible() && button->isEnabled());
+        button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog(), 10000);
+        QDialog* dialog = openDialog();
+        settle(dialog);
+        QVERIFY(ScreenshotHarness::forTest().save(dialog, QStringLiteral("room_") + control));
+        const QImage shot = dialog->grab().toImage();
+        QCOMPARE(shot.pixelColor(3, 3).name(), ui::theme::color(ui::theme::kCardBackground).name());
+        QLabel* title = nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text() == dialog->windowTitle())
+                title = label;
+        }
+        QVERIFY2(title, qPrintable(dialog->windowTitle()));
+        QCOMPARE(title->font().pixelSize(), ui::theme::type::kSectionTitle);
+        QAbstractButton* cancel = nullptr;
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+            if (b->text() == QStringLiteral("取消"))
+                cancel = b;
+        }
+        QVERIFY(cancel);
+        QVERIFY(cancel->property("buttonKind").isValid());
+        dialog->reject();
+        QTRY_VERIFY(!openDialog());
+        windowManagerReactivates(app);
+    }
+    auto* leave = room->findChild<QAbstractButton*>(QStringLiteral("meeting-leave"));
+    QVERIFY(leave);
+    leave->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!app->view()->roomOpen(), 10000);
+}
+
+QTEST_MAIN(FocusTest)
+#include "focus_test.moc"

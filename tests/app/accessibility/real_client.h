@@ -1,0 +1,106 @@
+#pragma once
+
+// The real client as a person meets it, against the local platform simulator: opened signed out
+// (the built-in brand, the simulator's address), signed in with the demo account, its pages shown
+// through the root's module page switch; and the dialogs, menus and keys the tests drive it with.
+//
+//     auto app = taliro::testing::openSignedOutClient(m_simulator->baseUrl());
+//     QVERIFY(taliro::testing::signInDemo(*app));
+//     QWidget* page = taliro::testing::showPage(*app, QStringLiteral("notifications"));
+
+#include "wait_for.h"
+#include "app/app_root.h"
+#include "app/app_root_view.h"
+#include "app/module_page_switch.h"
+#include "app/taliro_native_app.h"
+#include "core/storage/secure_session_store.h"
+#include "shell/workspace_shell.h"
+#include "shell/workspace_shell_controller.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+
+#include <memory>
+
+namespace taliro::testing {
+
+inline const QString kDemoPassword = QStringLiteral("taliro-demo-2026");
+
+// The dialog a page has open (dialogs keep their own modality, so Qt's active modal widget is
+// not the way to find them), or null.
+inline QDialog* openDialog()
+{
+    if (auto* active = qobject_cast<QDialog*>(QApplication::activeWindow());
+        active && active->isVisible())
+        return active;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// The popup menu open now, or null.
+inline QMenu* openMenu()
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+// The key goes where a keyboard's would: to the focused widget.
+inline void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(focus, "nothing has the keyboard focus");
+    QTest::keyClick(focus, Qt::Key(key), modifiers);
+}
+
+// A closed dialog gives the activation back to the main window on a desktop (the window manager
+// does it); the offscreen platform does not, so the test does.
+inline void windowManagerReactivates(QWidget* window)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+// A client that starts signed out (no stored session), shown and active at 1280 x 800.
+inline std::unique_ptr<TaliroNativeApp> openSignedOutClient(const QString& serverUrl)
+{
+    QFile::remove(SecureSessionStore::protectedFilePath());
+    AppBrand brand = AppBrand::defaults();
+    brand.serverUrl = serverUrl;
+    auto app = std::make_unique<TaliroNativeApp>(brand);
+    app->resize(1280, 800);
+    app->show();
+    app->activateWindow();
+    (void)QTest::qWaitForWindowActive(app.get());
+    return app;
+}
+
+// Signs `app` in with the demo account; false when the shell does not come.
+inline bool signInDemo(TaliroNativeApp& app)
+{
+    if (!QTest::qWaitFor([&] { return !app.root()->restoring(); }))
+        return false;
+    app.root()->login(QStringLiteral("admin"), kDemoPassword);
+    return QTest::qWaitFor([&] { return app.view()->shell() != nullptr; }, 10000);
+}
+
+// Shows the page of `moduleId` through the root's module page switch, its posted events
+// delivered; null when it does not show.
+inline QWidget* showPage(TaliroNativeApp& app, const QString& moduleId)
+{
+    WorkspaceShellController* controller = app.root()->shellController();
+    controller->reset();
+    controller->select(moduleId);
+    QWidget* page = app.view()->pages()->page(moduleId);
+    if (!page || !QTest::qWaitFor([&] { return app.view()->shell()->currentPage() == page; }))
+        return nullptr;
+    drainPostedEvents();
+    return page;
+}
+
+}  // namespace taliro::testing

@@ -1,0 +1,373 @@
+// The chat page of the real client against the platform simulator, measured in the window it
+// opens in on the screen it is given: whatever the conversation column shows around its message
+// list (the meeting bar, the search panel with its hits, the status line, the new-message
+// banner), the composer's field and buttons stay inside the window and the list takes exactly
+// what the other parts leave; the same after the day's path of search, hit, meeting and leaving
+// it. Screenshots land in TALIRO_SCREENSHOT_DIR (else the test's scratch folder).
+//
+// TALIRO_TEST_SCREEN=WxH gives the offscreen platform one screen of that size (1920x1080 when
+// not set); on another platform the test measures the screen it is given.
+
+#include "app/app_root.h"
+#include "app/app_root_view.h"
+#include "app/login_screen.h"
+#include "app/module_page_switch.h"
+#include "app/taliro_native_app.h"
+#include "core/api/api_client.h"
+#include "core/chat/chat_controller.h"
+#include "core/chat/chat_meeting_flow.h"
+#include "demo_loader.h"
+#include "features/chat/chat_message_view.h"
+#include "features/chat/chat_workspace_page.h"
+#include "features/meetings/native_trtc_meeting_page.h"
+#include "offscreen_screens.h"
+#include "screenshot_harness.h"
+#include "shell/workspace_shell.h"
+#include "shell/workspace_shell_controller.h"
+#include "temporary_profile.h"
+#include "ui/row_list_view.h"
+#include "ui/theme/theme.h"
+#include "wait_for.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace taliro;
+using namespace taliro::testing;
+
+namespace {
+
+const QString kGroup = QStringLiteral("g-2001");  // the demo's long-running group
+// A status line long enough for its two lines at every width the column has.
+const QString kLongStatus = QStringLiteral(
+    "已离开 TRTC 房间 room-2001-demo，会议记录已更新；群成员仍可从会议卡片再次加入，"
+    "录制文件生成后会出现在群文件中，届时请在群工具中查看并下载会议纪要");
+
+enum class Search { closed, open, hits };
+
+QRect rectIn(const QWidget* widget, const QWidget* ancestor)
+{
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+QString describe(const QRect& r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+}  // namespace
+
+class ChatFitTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void composerStaysInTheWindow_data();
+    void composerStaysInTheWindow();
+    void leavingAMeetingAfterASearchKeepsTheComposer();
+
+private:
+    // The client signed in as the administrator, on the chat with the long-running group open
+    // and loaded; null when it does not get there.
+    std::unique_ptr<TaliroNativeApp> openChat();
+    chat::ChatWorkspacePage* chatPage(TaliroNativeApp& app) const;
+    // A message of another member in the open group, as the server has it.
+    void postFromAnotherMember(const QString& text);
+    // The composer and the column, measured: empty when all is well, else what is wrong.
+    QString misfit(TaliroNativeApp& app) const;
+    QString screenName() const;
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    DemoServer m_demo;
+};
+
+void ChatFitTest::initTestCase()
+{
+    ui::applyTheme(*qApp);
+}
+
+void ChatFitTest::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    useTemporaryProfile(m_home->path());
+    m_demo = serveDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
+}
+
+void ChatFitTest::cleanup()
+{
+    m_demo.simulator.reset();
+    m_home.reset();
+}
+
+QString ChatFitTest::screenName() const
+{
+    const QSize size = QGuiApplication::primaryScreen()->size();
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+chat::ChatWorkspacePage* ChatFitTest::chatPage(TaliroNativeApp& app) const
+{
+    return qobject_cast<chat::ChatWorkspacePage*>(
+        app.view()->pages()->page(QStringLiteral("messages")));
+}
+
+std::unique_ptr<TaliroNativeApp> ChatFitTest::openChat()
+{
+    AppBrand brand = AppBrand::defaults();
+    brand.serverUrl = m_demo.simulator->baseUrl();
+    auto app = std::make_unique<TaliroNativeApp>(brand);
+    app->show();
+    if (!QTest::qWaitForWindowExposed(app.get()))
+        return nullptr;
+    if (!QTest::qWaitFor([&app] { return !app->root()->restoring(); }, 10000))
+        return nullptr;
+    LoginScreen* login = app->view()->loginScreen();
+    auto* password
+        = login ? login->findChild<QLineEdit*>(QStringLiteral("login-password-field")) : nullptr;
+    if (!password)
+        return nullptr;
+    QTest::keyClicks(password, QStringLiteral("taliro-demo-2026"));
+    QTest::keyClick(password, Qt::Key_Return);
+    if (!QTest::qWaitFor([&app] { return app->view()->shell() != nullptr; }, 10000))
+        return nullptr;
+    app->root()->shellController()->select(QStringLiteral("messages"));
+    chat::ChatWorkspacePage* page = chatPage(*app);
+    if (!page)
+        return nullptr;
+    ChatController* chat = page->controller();
+    if (!QTest::qWaitFor([chat] { return chat->selectedId() && !chat->isDirectoryLoading(); },
+                         10000))
+        return nullptr;
+    chat->selectGroup(kGroup);
+    if (!QTest::qWaitFor(
+            [chat] { return !chat->isLoadingMessages() && chat->messages().size() >= 40; }, 10000))
+        return nullptr;
+    return app;
+}
+
+void ChatFitTest::postFromAnotherMember(const QString& text)
+{
+    ApiClient api(m_demo.simulator->baseUrl());
+    signInToDemo(api, m_demo.account(QLatin1String("sunhaoran")));
+    JsonObject body{{"groupId", fromQString(kGroup)}, {"text", fromQString(text)}};
+    waitForTask(api.post(QStringLiteral("/api/group-messages"), body));
+}
+
+QString ChatFitTest::misfit(TaliroNativeApp& app) const
+{
+    chat::ChatWorkspacePage* page = chatPage(app);
+    auto* scroller = page->findChild<QScrollArea*>(QStringLiteral("chat-page-scroller"));
+    auto* column = page->findChild<QWidget*>(QStringLiteral("chat-column"));
+    if (!scroller || !column)
+        return QStringLiteral("no column");
+    QStringList wrong;
+    const QRect window = app.rect();
+    // The composer's controls in the window, and not under the page's edge either; in a window
+    // narrower than the three panes, once the page is scrolled sideways to them.
+    for (const char* name : {"chat-composer-field", "chat-send-button", "chat-attach-button",
+                             "chat-microphone-button"}) {
+        auto* control = page->findChild<QWidget*>(QLatin1String(name));
+        if (!control || !control->isVisible()) {
+            wrong << QLatin1String(name) + QStringLiteral(" not shown");
+            continue;
+        }
+        scroller->ensureWidgetVisible(control, 0, 0);
+        const QRect shown = rectIn(scroller->viewport(), &app);
+        const QRect at = rectIn(control, &app);
+        if (!window.contains(at) || !shown.contains(at))
+            wrong << QLatin1String(name) + u' ' + describe(at) + QStringLiteral(" outside ")
+                    + describe(shown.intersected(window));
+    }
+    // The column as tall as the page shows, its parts one below the other from its top, the
+    // composer ending at its bottom: the list has what the others leave.
+    const QRect columnAt = rectIn(column, scroller->viewport());
+    if (columnAt.top() != 0 || columnAt.height() != scroller->viewport()->height())
+        wrong << QStringLiteral("column ") + describe(columnAt) + QStringLiteral(" in a page of ")
+                + QString::number(scroller->viewport()->height());
+    int y = 0;
+    QStringList parts;
+    for (const char* name : {"chat-header", "chat-meeting-bar", "chat-search-panel",
+                             "chat-message-list", "chat-new-message-banner", "chat-composer"}) {
+        auto* part = page->findChild<QWidget*>(QLatin1String(name));
+        if (!part || !part->isVisible())
+            continue;
+        const QRect at = rectIn(part, column);
+        parts << QLatin1String(name) + u' ' + describe(at);
+        if (at.top() != y || at.left() != 0 || at.width() != column->width())
+            wrong << QLatin1String(name) + QStringLiteral(" at ") + describe(at)
+                    + QStringLiteral(" below ") + QString::number(y);
+        y = at.bottom() + 1;
+    }
+    if (y != column->height())
+        wrong << QStringLiteral("the parts end at ") + QString::number(y)
+                + QStringLiteral(" in a column of ") + QString::number(column->height());
+    auto* list = page->findChild<QWidget*>(QStringLiteral("chat-message-list"));
+    if (!list || !list->isVisible())
+        wrong << QStringLiteral("no message list");
+    if (!wrong.isEmpty())
+        wrong << QStringLiteral("parts: ") + parts.join(QStringLiteral(", "));
+    return wrong.join(QStringLiteral("; "));
+}
+
+void ChatFitTest::composerStaysInTheWindow_data()
+{
+    QTest::addColumn<bool>("meeting");
+    QTest::addColumn<Search>("search");
+    QTest::addColumn<bool>("status");
+    QTest::addColumn<bool>("banner");
+    for (const bool meeting : {false, true}) {
+        for (const Search search : {Search::closed, Search::open, Search::hits}) {
+            for (const bool status : {false, true}) {
+                for (const bool banner : {false, true}) {
+                    const QString name
+                        = QStringLiteral("%1 %2 %3 %4")
+                              .arg(meeting ? QStringLiteral("meeting") : QStringLiteral("-"),
+                                   search == Search::closed     ? QStringLiteral("-")
+                                       : search == Search::open ? QStringLiteral("search")
+                                                                : QStringLiteral("hits"),
+                                   status ? QStringLiteral("status") : QStringLiteral("-"),
+                                   banner ? QStringLiteral("banner") : QStringLiteral("-"));
+                    QTest::newRow(qPrintable(name)) << meeting << search << status << banner;
+                }
+            }
+        }
+    }
+}
+
+// Every combination of what shows around the list: the composer in the window, the list given
+// the rest of the column.
+void ChatFitTest::composerStaysInTheWindow()
+{
+    QFETCH(bool, meeting);
+    QFETCH(Search, search);
+    QFETCH(bool, status);
+    QFETCH(bool, banner);
+    auto app = openChat();
+    QVERIFY(app);
+    chat::ChatWorkspacePage* page = chatPage(*app);
+    ChatController* chat = page->controller();
+    ChatMeetingFlow* meetings = page->meetings();
+    auto* list = page->findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    QVERIFY(list);
+
+    if (meeting) {
+        // Started from the header; back from the room, the bar shows it.
+        page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-button"))->click();
+        meetings::MeetingRoomHost* host = app->view()->pages()->roomHost();
+        QTRY_VERIFY_WITH_TIMEOUT(host->roomOpen() && app->view()->room(), 10000);
+        QTRY_VERIFY(app->view()->room()->isVisible());
+        app->view()
+            ->room()
+            ->findChild<QAbstractButton*>(QStringLiteral("meeting-room-back"))
+            ->click();
+        QTRY_VERIFY(!meetings->meetingBusy());
+        QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("chat-meeting-bar"))->isVisible());
+    }
+    if (banner) {
+        // A message arrives while the user reads older ones.
+        list->jumpToTop();
+        QCoreApplication::processEvents();
+        postFromAnotherMember(QStringLiteral("请大家看一下本周的测评安排"));
+        waitForTask(chat->reload());
+        QTRY_VERIFY(
+            page->findChild<QWidget*>(QStringLiteral("chat-new-message-banner"))->isVisible());
+    }
+    if (search != Search::closed) {
+        page->findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
+        if (search == Search::hits) {
+            page->findChild<QLineEdit*>(QStringLiteral("chat-search-field"))
+                ->setText(QStringLiteral("物理"));
+            QTRY_VERIFY(chat->chatSearchResults().size() > 4);
+        }
+    }
+    chat->sends().setStatusText(status ? kLongStatus : QString());
+    QTRY_COMPARE(page->findChild<QWidget*>(QStringLiteral("chat-status-line"))->isVisible(),
+                 status);
+    QVERIFY(ScreenshotHarness::settle(app.get()));
+    const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
+    QVERIFY(ScreenshotHarness::forTest().save(
+        app.get(), QStringLiteral("chat_fit_%1_%2").arg(screenName(), row)));
+    const QString wrong = misfit(*app);
+    QVERIFY2(wrong.isEmpty(), qPrintable(screenName() + QStringLiteral(": ") + wrong));
+    QVERIFY2(QGuiApplication::primaryScreen()->availableGeometry().contains(app->frameGeometry()),
+             qPrintable(screenName()));
+}
+
+// The day's path: a search, a jump to one of its hits, a meeting started from the header and
+// left from its bar. The chat reloads with its status line and the banner; the composer stays
+// where it was, and the banner takes the list to its end.
+void ChatFitTest::leavingAMeetingAfterASearchKeepsTheComposer()
+{
+    auto app = openChat();
+    QVERIFY(app);
+    chat::ChatWorkspacePage* page = chatPage(*app);
+    ChatController* chat = page->controller();
+    ChatMeetingFlow* meetings = page->meetings();
+    auto* list = page->findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    QVERIFY(list);
+    QVERIFY2(misfit(*app).isEmpty(), qPrintable(misfit(*app)));
+
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
+    page->findChild<QLineEdit*>(QStringLiteral("chat-search-field"))
+        ->setText(QStringLiteral("测评"));
+    QTRY_VERIFY(!chat->chatSearchResults().empty());
+    auto* results = page->findChild<ui::RowListView*>(QStringLiteral("chat-search-results"));
+    QVERIFY(results && results->isVisible());
+    results->openRow(results->model()->index(0, 0));
+    QTRY_VERIFY(chat->focusedMessageId().has_value());
+    QTRY_VERIFY(list->distanceToEnd() > ChatScrollPort::kAtEndTolerance);
+
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-button"))->click();
+    meetings::MeetingRoomHost* host = app->view()->pages()->roomHost();
+    QTRY_VERIFY_WITH_TIMEOUT(host->roomOpen() && app->view()->room(), 10000);
+    QTRY_VERIFY(app->view()->room()->isVisible());
+    app->view()->room()->findChild<QAbstractButton*>(QStringLiteral("meeting-room-back"))->click();
+    QTRY_VERIFY(!meetings->meetingBusy() && meetings->visibleMeeting());
+    QVERIFY2(misfit(*app).isEmpty(), qPrintable(misfit(*app)));
+    // Another member writes meanwhile; leaving reloads the chat.
+    postFromAnotherMember(QStringLiteral("会议纪要稍后发到群里"));
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-leave"))->click();
+    QTRY_VERIFY(!meetings->meetingBusy() && !meetings->activeMeeting());
+    auto* banner = page->findChild<QWidget*>(QStringLiteral("chat-new-message-banner"));
+    QTRY_VERIFY(banner->isVisible());
+    QVERIFY(page->findChild<QWidget*>(QStringLiteral("chat-status-line"))->isVisible());
+    QVERIFY(page->findChild<QWidget*>(QStringLiteral("chat-search-panel"))->isVisible());
+    QVERIFY(ScreenshotHarness::forTest().save(
+        app.get(), QStringLiteral("chat_fit_%1_after_meeting").arg(screenName())));
+    QVERIFY2(misfit(*app).isEmpty(),
+             qPrintable(screenName() + QStringLiteral(": ") + misfit(*app)));
+
+    // The banner takes the list to its newest message and goes; the composer stays.
+    auto* bannerButton = banner->findChild<QAbstractButton*>();
+    QVERIFY(bannerButton);
+    QTest::mouseClick(bannerButton, Qt::LeftButton);
+    QTRY_VERIFY(!banner->isVisible());
+    QTRY_COMPARE(list->distanceToEnd(), 0.0);
+    QVERIFY2(misfit(*app).isEmpty(),
+             qPrintable(screenName() + QStringLiteral(": ") + misfit(*app)));
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))
+            .startsWith(QLatin1String("offscreen"))) {
+        const QStringList size
+            = qEnvironmentVariable("TALIRO_TEST_SCREEN", QStringLiteral("1920x1080")).split(u'x');
+        if (size.size() == 2)
+            useOffscreenScreens({QSize(size.at(0).toInt(), size.at(1).toInt())});
+    }
+    QApplication app(argc, argv);
+    ChatFitTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "chat_fit_test.moc"

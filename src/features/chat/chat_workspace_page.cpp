@@ -607,6 +607,10 @@ void ChatWorkspacePage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_sidebarStale)
         rebuildSidebar();
+    // Back on the chat (from another page, or the window shown again): the open conversation,
+    // shown at its end, is read up to what it shows now, also what arrived while it was away.
+    if (m_chat->isLatestInView())
+        m_chat->markCurrentConversationRead();
 }
 
 // ---- header ----

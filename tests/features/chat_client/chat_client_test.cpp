@@ -3,7 +3,8 @@
 // list (the meeting bar, the search panel with its hits, the status line, the new-message
 // banner), the composer's field and buttons stay inside the window and the list takes exactly
 // what the other parts leave; the same after the day's path of search, hit, meeting and leaving
-// it. Screenshots land in TALIRO_SCREENSHOT_DIR (else the test's scratch folder).
+// it. And the open conversation, at its end, is read when the user comes back to the chat from
+// another page. Screenshots land in TALIRO_SCREENSHOT_DIR (else the test's scratch folder).
 //
 // TALIRO_TEST_SCREEN=WxH gives the offscreen platform one screen of that size (1920x1080 when
 // not set); on another platform the test measures the screen it is given.
@@ -19,6 +20,7 @@
 #include "demo_loader.h"
 #include "features/chat/chat_message_view.h"
 #include "features/chat/chat_workspace_page.h"
+#include "features/chat/conversation_list_model.h"
 #include "features/meetings/native_trtc_meeting_page.h"
 #include "offscreen_screens.h"
 #include "screenshot_harness.h"
@@ -31,6 +33,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -64,7 +67,7 @@ QString describe(const QRect& r)
 
 }  // namespace
 
-class ChatFitTest : public QObject
+class ChatClientTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -74,6 +77,7 @@ private Q_SLOTS:
     void composerStaysInTheWindow_data();
     void composerStaysInTheWindow();
     void leavingAMeetingAfterASearchKeepsTheComposer();
+    void comingBackReadsTheOpenConversation();
 
 private:
     // The client signed in as the administrator, on the chat with the long-running group open
@@ -90,37 +94,40 @@ private:
     DemoServer m_demo;
 };
 
-void ChatFitTest::initTestCase()
+void ChatClientTest::initTestCase()
 {
     ui::applyTheme(*qApp);
 }
 
-void ChatFitTest::init()
+void ChatClientTest::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
     useTemporaryProfile(m_home->path());
     m_demo = serveDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
+    // The messages the tests post are the only ones that arrive: the scripted replies to them
+    // would come long after each test.
+    m_demo.simulator->setChatReplyDelay(600000, 600000);
 }
 
-void ChatFitTest::cleanup()
+void ChatClientTest::cleanup()
 {
     m_demo.simulator.reset();
     m_home.reset();
 }
 
-QString ChatFitTest::screenName() const
+QString ChatClientTest::screenName() const
 {
     const QSize size = QGuiApplication::primaryScreen()->size();
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
-chat::ChatWorkspacePage* ChatFitTest::chatPage(TaliroNativeApp& app) const
+chat::ChatWorkspacePage* ChatClientTest::chatPage(TaliroNativeApp& app) const
 {
     return qobject_cast<chat::ChatWorkspacePage*>(
         app.view()->pages()->page(QStringLiteral("messages")));
 }
 
-std::unique_ptr<TaliroNativeApp> ChatFitTest::openChat()
+std::unique_ptr<TaliroNativeApp> ChatClientTest::openChat()
 {
     AppBrand brand = AppBrand::defaults();
     brand.serverUrl = m_demo.simulator->baseUrl();
@@ -154,7 +161,7 @@ std::unique_ptr<TaliroNativeApp> ChatFitTest::openChat()
     return app;
 }
 
-void ChatFitTest::postFromAnotherMember(const QString& text)
+void ChatClientTest::postFromAnotherMember(const QString& text)
 {
     ApiClient api(m_demo.simulator->baseUrl());
     signInToDemo(api, m_demo.account(QLatin1String("sunhaoran")));
@@ -162,7 +169,7 @@ void ChatFitTest::postFromAnotherMember(const QString& text)
     waitForTask(api.post(QStringLiteral("/api/group-messages"), body));
 }
 
-QString ChatFitTest::misfit(TaliroNativeApp& app) const
+QString ChatClientTest::misfit(TaliroNativeApp& app) const
 {
     chat::ChatWorkspacePage* page = chatPage(app);
     auto* scroller = page->findChild<QScrollArea*>(QStringLiteral("chat-page-scroller"));
@@ -218,7 +225,7 @@ QString ChatFitTest::misfit(TaliroNativeApp& app) const
     return wrong.join(QStringLiteral("; "));
 }
 
-void ChatFitTest::composerStaysInTheWindow_data()
+void ChatClientTest::composerStaysInTheWindow_data()
 {
     QTest::addColumn<bool>("meeting");
     QTest::addColumn<Search>("search");
@@ -245,7 +252,7 @@ void ChatFitTest::composerStaysInTheWindow_data()
 
 // Every combination of what shows around the list: the composer in the window, the list given
 // the rest of the column.
-void ChatFitTest::composerStaysInTheWindow()
+void ChatClientTest::composerStaysInTheWindow()
 {
     QFETCH(bool, meeting);
     QFETCH(Search, search);
@@ -295,7 +302,7 @@ void ChatFitTest::composerStaysInTheWindow()
     QVERIFY(ScreenshotHarness::settle(app.get()));
     const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
     QVERIFY(ScreenshotHarness::forTest().save(
-        app.get(), QStringLiteral("chat_fit_%1_%2").arg(screenName(), row)));
+        app.get(), QStringLiteral("chat_client_%1_%2").arg(screenName(), row)));
     const QString wrong = misfit(*app);
     QVERIFY2(wrong.isEmpty(), qPrintable(screenName() + QStringLiteral(": ") + wrong));
     QVERIFY2(QGuiApplication::primaryScreen()->availableGeometry().contains(app->frameGeometry()),
@@ -305,7 +312,7 @@ void ChatFitTest::composerStaysInTheWindow()
 // The day's path: a search, a jump to one of its hits, a meeting started from the header and
 // left from its bar. The chat reloads with its status line and the banner; the composer stays
 // where it was, and the banner takes the list to its end.
-void ChatFitTest::leavingAMeetingAfterASearchKeepsTheComposer()
+void ChatClientTest::leavingAMeetingAfterASearchKeepsTheComposer()
 {
     auto app = openChat();
     QVERIFY(app);
@@ -342,7 +349,7 @@ void ChatFitTest::leavingAMeetingAfterASearchKeepsTheComposer()
     QVERIFY(page->findChild<QWidget*>(QStringLiteral("chat-status-line"))->isVisible());
     QVERIFY(page->findChild<QWidget*>(QStringLiteral("chat-search-panel"))->isVisible());
     QVERIFY(ScreenshotHarness::forTest().save(
-        app.get(), QStringLiteral("chat_fit_%1_after_meeting").arg(screenName())));
+        app.get(), QStringLiteral("chat_client_%1_after_meeting").arg(screenName())));
     QVERIFY2(misfit(*app).isEmpty(),
              qPrintable(screenName() + QStringLiteral(": ") + misfit(*app)));
 
@@ -356,6 +363,74 @@ void ChatFitTest::leavingAMeetingAfterASearchKeepsTheComposer()
              qPrintable(screenName() + QStringLiteral(": ") + misfit(*app)));
 }
 
+// A message arrives in the open group while the user is on the contacts page: the group's row
+// counts it there. Back on the chat, which shows the group at its newest message, the row has no
+// unread count at once and the server hears of the read.
+void ChatClientTest::comingBackReadsTheOpenConversation()
+{
+    // The reads of the group the server hears of.
+    int reads = 0;
+    connect(m_demo.simulator.get(), &FakePlatformServer::requestReceived, this,
+            [&reads](const RecordedRequest& request) {
+                if (request.method == "POST" && request.path == u"/api/chat/read"
+                    && request.body.contains(kGroup.toUtf8()))
+                    ++reads;
+            });
+    auto app = openChat();
+    QVERIFY(app);
+    chat::ChatWorkspacePage* page = chatPage(*app);
+    ChatController* chat = page->controller();
+    auto* list = page->findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    auto* rows = page->findChild<ui::RowListView*>(QStringLiteral("chat-conversation-list"));
+    QVERIFY(list && rows);
+    const auto rowText = [rows] {
+        auto* model = qobject_cast<chat::ConversationListModel*>(rows->model());
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            if (const auto tile = model->tile(row); tile && tile->id == kGroup)
+                return model->index(row).data(Qt::AccessibleTextRole).toString();
+        }
+        return QString();
+    };
+    QTRY_COMPARE(list->distanceToEnd(), 0.0);
+    QTRY_COMPARE(chat->unreadCount(QStringLiteral("group"), kGroup), qint64(0));
+    QTRY_VERIFY(reads > 0);
+    // The server keeps a message's time to the second: the message below comes in a later
+    // second than the read.
+    const qint64 readSecond = QDateTime::currentSecsSinceEpoch();
+
+    WorkspaceShellController* shell = app->root()->shellController();
+    shell->select(QStringLiteral("contacts"));
+    QTRY_COMPARE(app->view()->shell()->currentPage(),
+                 app->view()->pages()->page(QStringLiteral("contacts")));
+    const int readsBefore = reads;
+    QTRY_VERIFY(QDateTime::currentSecsSinceEpoch() > readSecond);
+    const QString text = QStringLiteral("明天的课改到晚上七点");
+    postFromAnotherMember(text);
+    // The live event brings the message and the directory's count while the chat is put away.
+    QTRY_VERIFY_WITH_TIMEOUT(!chat->messages().empty()
+                                 && textValue(field(chat->messages().back(), "text")) == text
+                                 && !chat->isLoadingMessages() && !chat->isDirectoryLoading(),
+                             10000);
+    QCOMPARE(chat->unreadCount(QStringLiteral("group"), kGroup), qint64(1));
+    QVERIFY2(rowText().contains(QStringLiteral("1 条未读")), qPrintable(rowText()));
+    QCOMPARE(reads, readsBefore);
+
+    // Back on the chat, its newest message in view: read at once.
+    shell->select(QStringLiteral("messages"));
+    QTRY_COMPARE(app->view()->shell()->currentPage(), page);
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->distanceToEnd(), 0.0);
+    QCOMPARE(chat->unreadCount(QStringLiteral("group"), kGroup), qint64(0));
+    QVERIFY2(!rowText().contains(QStringLiteral("未读")), qPrintable(rowText()));
+    QTRY_COMPARE(reads, readsBefore + 1);
+    QVERIFY(
+        ScreenshotHarness::forTest().save(app.get(), QStringLiteral("chat_client_read_on_return")));
+    // A directory the server answers now counts nothing either.
+    chat->loadConversationDirectory();
+    QTRY_VERIFY(!chat->isDirectoryLoading());
+    QCOMPARE(chat->unreadCount(QStringLiteral("group"), kGroup), qint64(0));
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))
@@ -366,8 +441,8 @@ int main(int argc, char** argv)
             useOffscreenScreens({QSize(size.at(0).toInt(), size.at(1).toInt())});
     }
     QApplication app(argc, argv);
-    ChatFitTest test;
+    ChatClientTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "chat_fit_test.moc"
+#include "chat_client_test.moc"

@@ -107,6 +107,9 @@ public:
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(false);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The panes' own controls take the focus (and are scrolled into view when they do): the
+        // scroller is no Tab stop of its own.
+        setFocusPolicy(Qt::NoFocus);
     }
 
 protected:
@@ -204,6 +207,7 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     for (QWidget* fill :
          {static_cast<QWidget*>(m_messages), static_cast<QWidget*>(m_emptyMessages)})
         fill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    m_messages->installEventFilter(this);
     readingLayout->addWidget(m_messages, 1);
     readingLayout->addWidget(m_emptyMessages, 1);
     columnLayout->addWidget(reading, 1);
@@ -801,7 +805,6 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     m_searchResults->setFrameShape(QFrame::NoFrame);
     m_searchResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_searchResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Squeezed to nothing, the rows are no Tab stop.
     m_searchResults->installEventFilter(this);
     layout->addWidget(m_searchResults);
     connect(close, &QToolButton::clicked, m_chat, &ChatController::closeChatSearch);
@@ -952,9 +955,11 @@ bool ChatWorkspacePage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_header && event->type() == QEvent::Resize)
         fitHeaderTitle();
-    if (watched == m_searchResults && event->type() == QEvent::Resize)
-        m_searchResults->setFocusPolicy(m_searchResults->height() > 0 ? Qt::StrongFocus
-                                                                      : Qt::NoFocus);
+    if ((watched == m_searchResults || watched == m_messages) && event->type() == QEvent::Resize) {
+        // A list the column squeezed to nothing is no Tab stop until it has room again.
+        auto* list = static_cast<QWidget*>(watched);
+        list->setFocusPolicy(list->height() > 0 ? Qt::StrongFocus : Qt::NoFocus);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == m_composer && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void composerStaysInTheWindow();
     void leavingAMeetingAfterASearchKeepsTheComposer();
     void comingBackReadsTheOpenConversation();
+    void tabRunsInReadingOrder_data();
+    void tabRunsInReadingOrder();
 
 private:
     // The client signed in as the administrator, on the chat with the long-running group open
@@ -429,6 +431,121 @@ void ChatClientTest::comingBackReadsTheOpenConversation()
     chat->loadConversationDirectory();
     QTRY_VERIFY(!chat->isDirectoryLoading());
     QCOMPARE(chat->unreadCount(QStringLiteral("group"), kGroup), qint64(0));
+}
+
+void ChatClientTest::tabRunsInReadingOrder_data()
+{
+    QTest::addColumn<QString>("conversation");  // a group, or "contact": the first contact
+    QTest::addColumn<bool>("meetingAndSearch");
+    // The long-running group: every member online, none offline.
+    QTest::newRow("group") << kGroup << false;
+    QTest::newRow("group, meeting bar and search hits") << kGroup << true;
+    QTest::newRow("contact") << QStringLiteral("contact") << false;
+}
+
+// Tab from the control before the page runs through the chat's controls in reading order (the
+// sidebar, the conversation column, the tools pane; in each, top to bottom and left to right)
+// and leaves it after the last: every stop is a control the user sees, none a scroll area that
+// only holds others, none without a size.
+void ChatClientTest::tabRunsInReadingOrder()
+{
+    QFETCH(QString, conversation);
+    QFETCH(bool, meetingAndSearch);
+    auto app = openChat();
+    QVERIFY(app);
+    // The keyboard's window (on a bare X server nobody activates it but the client itself).
+    app->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(app.get()));
+    chat::ChatWorkspacePage* page = chatPage(*app);
+    ChatController* chat = page->controller();
+    if (conversation == u"contact") {
+        chat->selectContact(textValue(field(chat->contacts().front(), "id")));
+        QTRY_VERIFY(!chat->isLoadingMessages());
+    }
+    if (meetingAndSearch) {
+        page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-button"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(app->view()->room() && app->view()->room()->isVisible(), 10000);
+        app->view()
+            ->room()
+            ->findChild<QAbstractButton*>(QStringLiteral("meeting-room-back"))
+            ->click();
+        QTRY_VERIFY(!page->meetings()->meetingBusy());
+        QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("chat-meeting-bar"))->isVisible());
+        page->findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
+        page->findChild<QLineEdit*>(QStringLiteral("chat-search-field"))
+            ->setText(QStringLiteral("物理"));
+        QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("chat-search-results"))->isVisible());
+    }
+    QVERIFY(ScreenshotHarness::settle(app.get()));
+
+    auto* first = page->findChild<QWidget*>(QStringLiteral("chat-conversation-search"));
+    first->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(first->hasFocus());
+    // The control before the page.
+    QWidget* at = first;
+    for (int i = 0; i < 10 && at && (at == page || page->isAncestorOf(at)); ++i) {
+        QTest::keyClick(at, Qt::Key_Backtab);
+        at = QApplication::focusWidget();
+    }
+    QVERIFY(at && !page->isAncestorOf(at));
+    std::vector<QWidget*> stops;
+    QList<QWidget*> unseen;  // stops the user does not see while they have the focus
+    for (int i = 0; i < 100; ++i) {
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+        if (!at || !page->isAncestorOf(at))
+            break;
+        stops.push_back(at);
+        if (!at->isVisible() || at->size().isEmpty() || at->visibleRegion().isEmpty())
+            unseen << at;
+    }
+    QVERIFY(!stops.empty());
+    QCOMPARE(stops.front(), first);
+
+    const std::array<QWidget*, 3> panes{
+        page->findChild<QWidget*>(QStringLiteral("chat-sidebar")),
+        page->findChild<QWidget*>(QStringLiteral("chat-column")),
+        page->findChild<QWidget*>(QStringLiteral("chat-tools-pane"))};
+    auto* toolsContent
+        = page->findChild<QScrollArea*>(QStringLiteral("chat-tools-scroll"))->widget();
+    const auto paneOf = [&panes](const QWidget* widget) {
+        for (std::size_t i = 0; i < panes.size(); ++i) {
+            if (panes[i]->isAncestorOf(widget))
+                return int(i);
+        }
+        return -1;
+    };
+    // Where a stop lies within its pane (the tools pane's content, wherever it is scrolled).
+    const auto placeOf = [&](QWidget* widget) {
+        QWidget* within = paneOf(widget) == 2 ? toolsContent : panes[std::size_t(paneOf(widget))];
+        return QRect(widget->mapTo(within, QPoint(0, 0)), widget->size());
+    };
+    QStringList chain;
+    for (QWidget* stop : stops)
+        chain << stop->objectName() + u'[' + stop->accessibleName() + u']';
+    const QString all = chain.join(QStringLiteral(" > "));
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        QWidget* stop = stops[i];
+        const QString name = chain[qsizetype(i)];
+        QVERIFY2(!unseen.contains(stop),
+                 qPrintable(name + QStringLiteral(" is no control the user sees: ") + all));
+        QVERIFY2(!qobject_cast<QScrollArea*>(stop),
+                 qPrintable(name + QStringLiteral(" only holds other controls: ") + all));
+        QVERIFY2(paneOf(stop) >= 0, qPrintable(name + QStringLiteral(" is in no pane: ") + all));
+        if (i == 0)
+            continue;
+        QWidget* previous = stops[i - 1];
+        QVERIFY2(paneOf(previous) <= paneOf(stop),
+                 qPrintable(name + QStringLiteral(" comes back to an earlier pane: ") + all));
+        if (paneOf(previous) != paneOf(stop))
+            continue;
+        const QRect before = placeOf(previous);
+        const QRect here = placeOf(stop);
+        const bool sameLine = here.top() < before.bottom() && before.top() < here.bottom();
+        QVERIFY2(sameLine ? here.left() >= before.right() : here.top() > before.bottom(),
+                 qPrintable(name + QStringLiteral(" is not after ") + chain[qsizetype(i - 1)]
+                            + QStringLiteral(": ") + all));
+    }
 }
 
 int main(int argc, char** argv)

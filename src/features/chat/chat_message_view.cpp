@@ -43,6 +43,27 @@ QStringList rowControls(const ChatMessageModel* model, int row)
     return model ? model->index(row).data(ui::RowControlsRole).toStringList() : QStringList();
 }
 
+// A part of the list (a row, a row's control) at `rect` in the viewport, as assistive technology
+// is told of it: where it is on screen, and its state (`valid`: it still stands for its row).
+QRect screenRect(const ChatMessageView* view, bool valid, const QRect& rect)
+{
+    return valid ? QRect(view->viewport()->mapToGlobal(rect.topLeft()), rect.size()) : QRect();
+}
+
+QAccessible::State partState(const ChatMessageView* view, bool valid, const QRect& rect,
+                             bool focused)
+{
+    QAccessible::State s;
+    if (!valid || !view->isVisible()) {
+        s.invisible = true;
+        return s;
+    }
+    s.focusable = true;
+    s.focused = focused;
+    s.offscreen = !view->viewport()->rect().intersects(rect);
+    return s;
+}
+
 }  // namespace
 
 // One of a row's own painted controls (ui::RowControlsRole of the model: a failed text's retry
@@ -88,27 +109,13 @@ public:
         return {};
     }
     void setText(QAccessible::Text, const QString&) override { }
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect r = m_view->controlRect(m_index.row(), m_control);
-        return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
+    QRect rect() const override { return screenRect(m_view, isValid(), shownAt()); }
     QAccessible::Role role() const override { return QAccessible::PushButton; }
     QAccessible::State state() const override
     {
-        QAccessible::State s;
-        if (!isValid() || !m_view->isVisible()) {
-            s.invisible = true;
-            return s;
-        }
-        s.focusable = true;
         // Return on the current row presses its marker.
-        s.focused = m_view->hasFocus() && m_view->m_current == m_index.row();
-        s.offscreen
-            = !m_view->viewport()->rect().intersects(m_view->controlRect(m_index.row(), m_control));
-        return s;
+        return partState(m_view, isValid(), shownAt(),
+                         isValid() && m_view->hasFocus() && m_view->m_current == m_index.row());
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -156,6 +163,11 @@ public:
     int control() const { return m_control; }
 
 private:
+    QRect shownAt() const
+    {
+        return isValid() ? m_view->controlRect(m_index.row(), m_control) : QRect();
+    }
+
     QPointer<ChatMessageView> m_view;
     QPersistentModelIndex m_index;
     int m_control;
@@ -231,26 +243,12 @@ public:
         return m_view->m_model->index(m_row).data(Qt::AccessibleTextRole).toString();
     }
     void setText(QAccessible::Text, const QString&) override { }
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect r = m_view->visualRect(m_view->m_model->index(m_row));
-        return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
+    QRect rect() const override { return screenRect(m_view, isValid(), shownAt()); }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
-        QAccessible::State s;
-        if (!isValid() || !m_view->isVisible()) {
-            s.invisible = true;
-            return s;
-        }
-        s.focusable = true;
-        s.focused = m_view->hasFocus() && m_view->m_current == m_row;
-        s.offscreen = !m_view->viewport()->rect().intersects(
-            m_view->visualRect(m_view->m_model->index(m_row)));
-        return s;
+        return partState(m_view, isValid(), shownAt(),
+                         isValid() && m_view->hasFocus() && m_view->m_current == m_row);
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -274,6 +272,11 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+    QRect shownAt() const
+    {
+        return isValid() ? m_view->visualRect(m_view->m_model->index(m_row)) : QRect();
+    }
+
     QPointer<ChatMessageView> m_view;
     int m_row;
     mutable QList<QAccessible::Id> m_controls;

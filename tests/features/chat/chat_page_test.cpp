@@ -82,6 +82,23 @@ void serveConversations(FakePlatformServer& server, int count)
         });
 }
 
+// `page` shown at its usual size with the fixture's inputs, the first conversation loaded and
+// `text` typed into the composer, which has the focus; null when the conversation does not load.
+QPlainTextEdit* typeIntoTheComposer(chat::ChatWorkspacePage& page, ChatFixture& f,
+                                    const QString& text)
+{
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    ChatController* chat = page.controller();
+    if (!QTest::qWaitFor([chat] { return chat->selectedId() && !chat->isLoadingMessages(); }))
+        return nullptr;
+    auto* composer = page.findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field"));
+    composer->setFocus();
+    composer->insertPlainText(text);
+    return composer;
+}
+
 }  // namespace
 
 class ChatPageTest : public QObject
@@ -119,14 +136,9 @@ void ChatPageTest::composerKeysAndFailedMarker()
         .replyJson(200, fixtureObject(R"({"id":"s1","groupId":"g1","userId":"u1","text":"二"})"))
         .then(FakeResponse::json(400, fixtureObject(R"({"error":"<b>x</b>"})")));
     chat::ChatWorkspacePage page(nullptr);
-    page.resize(1184, 736);
-    page.show();
-    page.setInputs(f.inputs());
+    QPlainTextEdit* composer = typeIntoTheComposer(page, f, QStringLiteral("一"));
+    QVERIFY(composer);
     ChatController* chat = page.controller();
-    QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages());
-    auto* composer = page.findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field"));
-    composer->setFocus();
-    composer->insertPlainText(QStringLiteral("一"));
     QTest::keyClick(composer, Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(composer->toPlainText(), QStringLiteral("一\n"));
     QVERIFY(chat->pendingMessages().empty());
@@ -168,15 +180,9 @@ void ChatPageTest::failedMarkerIsAButtonUnderItsRow()
         .replyJson(200, fixtureObject(R"({"id":"s1","groupId":"g1","userId":"u1","text":"一"})"))
         .then(FakeResponse::json(400, fixtureObject(R"({"error":"对方已离职，消息未送达"})")));
     chat::ChatWorkspacePage page(nullptr);
-    page.resize(1184, 736);
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
-    page.setInputs(f.inputs());
+    QPlainTextEdit* composer = typeIntoTheComposer(page, f, QStringLiteral("一"));
+    QVERIFY(composer);
     ChatController* chat = page.controller();
-    QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages());
-    auto* composer = page.findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field"));
-    composer->setFocus();
-    composer->insertPlainText(QStringLiteral("一"));
     QTest::keyClick(composer, Qt::Key_Return);
     QTRY_VERIFY(!chat->sends().isSending());
     QCOMPARE(chat->pendingMessages().size(), std::size_t(1));

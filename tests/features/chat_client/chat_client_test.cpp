@@ -25,6 +25,7 @@
 #include "offscreen_screens.h"
 #include "screenshot_harness.h"
 #include "shell/workspace_shell.h"
+#include "signed_in_client.h"
 #include "shell/workspace_shell_controller.h"
 #include "temporary_profile.h"
 #include "ui/row_list_view.h"
@@ -88,6 +89,9 @@ private:
     chat::ChatWorkspacePage* chatPage(TaliroNativeApp& app) const;
     // A message of another member in the open group, as the server has it.
     void postFromAnotherMember(const QString& text);
+    // A meeting started from the header; back from its room, the chat shows its bar. False when
+    // it does not get there.
+    bool startMeetingAndComeBack(TaliroNativeApp& app);
     // The composer and the column, measured: empty when all is well, else what is wrong.
     QString misfit(TaliroNativeApp& app) const;
     QString screenName() const;
@@ -131,22 +135,8 @@ chat::ChatWorkspacePage* ChatClientTest::chatPage(TaliroNativeApp& app) const
 
 std::unique_ptr<TaliroNativeApp> ChatClientTest::openChat()
 {
-    AppBrand brand = AppBrand::defaults();
-    brand.serverUrl = m_demo.simulator->baseUrl();
-    auto app = std::make_unique<TaliroNativeApp>(brand);
-    app->show();
-    if (!QTest::qWaitForWindowExposed(app.get()))
-        return nullptr;
-    if (!QTest::qWaitFor([&app] { return !app->root()->restoring(); }, 10000))
-        return nullptr;
-    LoginScreen* login = app->view()->loginScreen();
-    auto* password
-        = login ? login->findChild<QLineEdit*>(QStringLiteral("login-password-field")) : nullptr;
-    if (!password)
-        return nullptr;
-    QTest::keyClicks(password, QStringLiteral("taliro-demo-2026"));
-    QTest::keyClick(password, Qt::Key_Return);
-    if (!QTest::qWaitFor([&app] { return app->view()->shell() != nullptr; }, 10000))
+    auto app = signInThroughTheScreen(m_demo.simulator->baseUrl());
+    if (!app)
         return nullptr;
     app->root()->shellController()->select(QStringLiteral("messages"));
     chat::ChatWorkspacePage* page = chatPage(*app);
@@ -169,6 +159,21 @@ void ChatClientTest::postFromAnotherMember(const QString& text)
     signInToDemo(api, m_demo.account(QLatin1String("sunhaoran")));
     JsonObject body{{"groupId", fromQString(kGroup)}, {"text", fromQString(text)}};
     waitForTask(api.post(QStringLiteral("/api/group-messages"), body));
+}
+
+bool ChatClientTest::startMeetingAndComeBack(TaliroNativeApp& app)
+{
+    chat::ChatWorkspacePage* page = chatPage(app);
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-button"))->click();
+    AppRootView* view = app.view();
+    if (!QTest::qWaitFor([view] { return view->room() && view->room()->isVisible(); }, 10000))
+        return false;
+    view->room()->findChild<QAbstractButton*>(QStringLiteral("meeting-room-back"))->click();
+    auto* bar = page->findChild<QWidget*>(QStringLiteral("chat-meeting-bar"));
+    return QTest::qWaitFor([page, bar] {
+        return !page->meetings()->meetingBusy() && page->meetings()->visibleMeeting()
+            && bar->isVisible();
+    });
 }
 
 QString ChatClientTest::misfit(TaliroNativeApp& app) const
@@ -264,23 +269,11 @@ void ChatClientTest::composerStaysInTheWindow()
     QVERIFY(app);
     chat::ChatWorkspacePage* page = chatPage(*app);
     ChatController* chat = page->controller();
-    ChatMeetingFlow* meetings = page->meetings();
     auto* list = page->findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
     QVERIFY(list);
 
-    if (meeting) {
-        // Started from the header; back from the room, the bar shows it.
-        page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-button"))->click();
-        meetings::MeetingRoomHost* host = app->view()->pages()->roomHost();
-        QTRY_VERIFY_WITH_TIMEOUT(host->roomOpen() && app->view()->room(), 10000);
-        QTRY_VERIFY(app->view()->room()->isVisible());
-        app->view()
-            ->room()
-            ->findChild<QAbstractButton*>(QStringLiteral("meeting-room-back"))
-            ->click();
-        QTRY_VERIFY(!meetings->meetingBusy());
-        QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("chat-meeting-bar"))->isVisible());
-    }
+    if (meeting)
+        QVERIFY(startMeetingAndComeBack(*app));
     if (banner) {
         // A message arrives while the user reads older ones.
         list->jumpToTop();
@@ -335,12 +328,7 @@ void ChatClientTest::leavingAMeetingAfterASearchKeepsTheComposer()
     QTRY_VERIFY(chat->focusedMessageId().has_value());
     QTRY_VERIFY(list->distanceToEnd() > ChatScrollPort::kAtEndTolerance);
 
-    page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-button"))->click();
-    meetings::MeetingRoomHost* host = app->view()->pages()->roomHost();
-    QTRY_VERIFY_WITH_TIMEOUT(host->roomOpen() && app->view()->room(), 10000);
-    QTRY_VERIFY(app->view()->room()->isVisible());
-    app->view()->room()->findChild<QAbstractButton*>(QStringLiteral("meeting-room-back"))->click();
-    QTRY_VERIFY(!meetings->meetingBusy() && meetings->visibleMeeting());
+    QVERIFY(startMeetingAndComeBack(*app));
     QVERIFY2(misfit(*app).isEmpty(), qPrintable(misfit(*app)));
     // Another member writes meanwhile; leaving reloads the chat.
     postFromAnotherMember(QStringLiteral("会议纪要稍后发到群里"));
@@ -463,14 +451,7 @@ void ChatClientTest::tabRunsInReadingOrder()
         QTRY_VERIFY(!chat->isLoadingMessages());
     }
     if (meetingAndSearch) {
-        page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-button"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(app->view()->room() && app->view()->room()->isVisible(), 10000);
-        app->view()
-            ->room()
-            ->findChild<QAbstractButton*>(QStringLiteral("meeting-room-back"))
-            ->click();
-        QTRY_VERIFY(!page->meetings()->meetingBusy());
-        QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("chat-meeting-bar"))->isVisible());
+        QVERIFY(startMeetingAndComeBack(*app));
         page->findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
         page->findChild<QLineEdit*>(QStringLiteral("chat-search-field"))
             ->setText(QStringLiteral("物理"));
@@ -550,13 +531,7 @@ void ChatClientTest::tabRunsInReadingOrder()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))
-            .startsWith(QLatin1String("offscreen"))) {
-        const QStringList size
-            = qEnvironmentVariable("TALIRO_TEST_SCREEN", QStringLiteral("1920x1080")).split(u'x');
-        if (size.size() == 2)
-            useOffscreenScreens({QSize(size.at(0).toInt(), size.at(1).toInt())});
-    }
+    useTheTestScreen();
     QApplication app(argc, argv);
     ChatClientTest test;
     return QTest::qExec(&test, argc, argv);

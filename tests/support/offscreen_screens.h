@@ -47,4 +47,17 @@ inline void useOffscreenScreens(const QList<QSize>& sizes)
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
 }
 
+// For a test that measures the screen it runs on: on the offscreen platform (the default), one
+// screen of the size TALIRO_TEST_SCREEN names ("1366x768"), else of `fallback`; on another platform
+// (xcb under Xvfb) the screen it is given. Call before the QApplication is made.
+inline void useTheTestScreen(const QSize& fallback = QSize(1920, 1080))
+{
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))
+             .startsWith(QLatin1String("offscreen")))
+        return;
+    const QStringList size = qEnvironmentVariable("TALIRO_TEST_SCREEN").split(u'x');
+    const QSize named = size.size() == 2 ? QSize(size.at(0).toInt(), size.at(1).toInt()) : QSize();
+    useOffscreenScreens({named.isValid() && !named.isEmpty() ? named : fallback});
+}
+
 }  // namespace taliro::testing

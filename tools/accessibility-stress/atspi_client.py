@@ -750,22 +750,39 @@ class Checker(Driver):
             counts[label] = self.wait_for(f'the count of "{label}"', count)
         log(f"check: supervision counts {counts}")
 
-    def message_row(self):
-        """The last showing message row (a row whose menu opens with ShowMenu)."""
-        last = None
-        for node in self.nodes():
+    def message_rows(self):
+        """The showing message rows (rows whose menu opens with ShowMenu), the last one first."""
+        rows = []
+        for node in self.nodes():  # depth first from the last child: the last row comes first
             try:
                 if node.get_role() == Atspi.Role.LIST_ITEM and "ShowMenu" in self.actions_of(node):
-                    last = node
+                    rows.append(node)
             except GLib.Error:
                 continue
-        return last
+        return rows
+
+    @staticmethod
+    def unmarked(name):
+        return name.replace("已收藏 · ", "")
+
+    def message_row(self, unmarked_name=None):
+        """The last showing message row, or the showing row of that message (its name without
+        the mark): a marked row grows and a new message moves the rows, so the check follows its
+        message, not a place in the list."""
+        for row in self.message_rows():
+            try:
+                if unmarked_name is None or self.unmarked(row.get_name()) == unmarked_name:
+                    return row
+            except GLib.Error:
+                continue
+        return None
 
     def check_message_menu(self):
         row = self.wait_for("a message row with a menu", self.message_row)
         marked = "已收藏" in row.get_name()
+        message = self.unmarked(row.get_name())
         for mark in (not marked, marked):
-            row = self.message_row()
+            row = self.wait_for("the message's row", lambda: self.message_row(message))
             self.act(row, "ShowMenu")
             menu = self.wait_for("the message menu", self.popup_menu)
             entries = self.menu_entries(menu)
@@ -776,9 +793,12 @@ class Checker(Driver):
                 raise TimeoutError(f"the message menu lists {names}")
             self.act(entries[0], "Press")
             self.wait_for("the menu to close", lambda: self.popup_menu() is None)
-            self.wait_for(f'the row {"with" if mark else "without"} "已收藏"',
-                          lambda: self.message_row() is not None and ("已收藏" in self.message_row().get_name()) == mark)
-            log(f'check: the row reads "{self.message_row().get_name()[:60]}"')
+
+            def marked_row():
+                found = self.message_row(message)
+                return found if found is not None and ("已收藏" in found.get_name()) == mark else None
+            row = self.wait_for(f'the row {"with" if mark else "without"} "已收藏"', marked_row)
+            log(f'check: the row reads "{row.get_name()[:60]}"')
 
     def check_tree_cards(self):
         self.press_named("架构树", (Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON))

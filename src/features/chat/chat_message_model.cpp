@@ -3,6 +3,7 @@
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_derived.h"
 #include "core/json/lenient.h"
+#include "ui/row_list_view.h"
 
 namespace taliro::chat {
 
@@ -46,7 +47,14 @@ QVariant ChatMessageModel::data(const QModelIndex& index, int role) const
         if (!m || textValue(field(*m, messagekey::kLocalStatus)) != QLatin1String("failed"))
             return {};
         const QString error = textValue(field(*m, messagekey::kLocalError));
-        return (error.isEmpty() ? QStringLiteral("发送失败，点击重试") : error).toHtmlEscaped();
+        return (error.isEmpty() ? kRetryFailedSendText : error).toHtmlEscaped();
+    }
+    if (role == ui::RowControlsRole) {
+        // The failed marker, pressed as a tap on it sends the text again.
+        const JsonObject* m = message(index.row());
+        if (!m || textValue(field(*m, messagekey::kLocalStatus)) != QLatin1String("failed"))
+            return QStringList();
+        return QStringList{kRetryFailedSendText};
     }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};

@@ -3,11 +3,13 @@
 // The selected conversation's message list as rows: the older-messages row (while there is an
 // older page or a load runs) and then one row per visible message of the chat controller. It
 // follows the controller's change signals: rows are inserted at either end or replaced, never
-// reset unless the controller says so.
+// reset unless the controller says so. A row's own painted controls are named under
+// ui::RowControlsRole: a failed text's retry marker.
 
 #include "core/json/json.h"
 
 #include <QAbstractListModel>
+#include <QString>
 
 #include <functional>
 
@@ -16,6 +18,10 @@ class ChatController;
 }
 
 namespace taliro::chat {
+
+// The failed marker of a text that did not go out: what it reads and the name of the row's
+// control that sends the text again.
+inline const QString kRetryFailedSendText = QStringLiteral("发送失败，点击重试");
 
 class ChatMessageModel : public QAbstractListModel
 {

@@ -3,6 +3,9 @@
 #include "features/chat/chat_message_model.h"
 #include "features/chat/message_bubble_delegate.h"
 #include "features/chat/message_file_chip.h"
+#include "core/chat/workspace_conversation.h"
+#include "core/json/lenient.h"
+#include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 
 #include <QAccessible>
@@ -31,12 +34,156 @@ const QColor kBackground = ui::theme::color(ui::theme::kSubtleFill);
 
 }  // namespace
 
-// ---- accessibility: the list and its rows ----
+// ---- accessibility: the list, its rows and their controls ----
+
+namespace {
+
+QStringList rowControls(const ChatMessageModel* model, int row)
+{
+    return model ? model->index(row).data(ui::RowControlsRole).toStringList() : QStringList();
+}
+
+// A part of the list (a row, a row's control) at `rect` in the viewport, as assistive technology
+// is told of it: where it is on screen, and its state (`valid`: it still stands for its row).
+QRect screenRect(const ChatMessageView* view, bool valid, const QRect& rect)
+{
+    return valid ? QRect(view->viewport()->mapToGlobal(rect.topLeft()), rect.size()) : QRect();
+}
+
+QAccessible::State partState(const ChatMessageView* view, bool valid, const QRect& rect,
+                             bool focused)
+{
+    QAccessible::State s;
+    if (!valid || !view->isVisible()) {
+        s.invisible = true;
+        return s;
+    }
+    s.focusable = true;
+    s.focused = focused;
+    s.offscreen = !view->viewport()->rect().intersects(rect);
+    return s;
+}
+
+}  // namespace
+
+// One of a row's own painted controls (ui::RowControlsRole of the model: a failed text's retry
+// marker): a push button under its row, named by the model, whose "Press" does what a click on
+// it does. It holds its row as a persistent index, so an older page landing above it or the row's
+// message going out leave it pointing at its own message or at nothing.
+class ChatMessageControlAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    ChatMessageControlAccessible(ChatMessageView* view, int row, int control)
+        : m_view(view), m_index(view->m_model->index(row)), m_control(control)
+    { }
+
+    bool isValid() const override
+    {
+        return m_view && m_view->m_model && m_index.isValid()
+            && m_index.model() == m_view->m_model.data()
+            && m_control < rowControls(m_view->m_model, m_index.row()).size();
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        QAccessibleInterface* list
+            = m_view ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
+        return list && isValid() ? list->child(m_index.row()) : list;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name)
+            return rowControls(m_view->m_model, m_index.row()).value(m_control);
+        if (t == QAccessible::Description) {
+            // Why the text did not go out, as the marker's tooltip says it.
+            const JsonObject* message = m_view->m_model->message(m_index.row());
+            return message ? textValue(field(*message, messagekey::kLocalError)) : QString();
+        }
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override { }
+    QRect rect() const override { return screenRect(m_view, isValid(), shownAt()); }
+    QAccessible::Role role() const override { return QAccessible::PushButton; }
+    QAccessible::State state() const override
+    {
+        // Return on the current row presses its marker.
+        return partState(m_view, isValid(), shownAt(),
+                         isValid() && m_view->hasFocus() && m_view->m_current == m_index.row());
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        return isValid() ? QStringList{pressAction(), setFocusAction()} : QStringList();
+    }
+    void doAction(const QString& name) override
+    {
+        if (!isValid() || !m_view->isVisible())
+            return;
+        if (name == pressAction()) {
+            // Deferred, as a click comes: what it does replaces the row.
+            QPointer<ChatMessageView> view(m_view);
+            const QPersistentModelIndex index = m_index;
+            const int control = m_control;
+            QMetaObject::invokeMethod(
+                m_view,
+                [view, index, control] {
+                    if (!view || !view->m_model || !index.isValid()
+                        || index.model() != view->m_model.data())
+                        return;
+                    view->pressControl(index.row(), control);
+                },
+                Qt::QueuedConnection);
+        } else if (name == setFocusAction()) {
+            m_view->setFocus(Qt::OtherFocusReason);
+            m_view->setCurrentIndex(m_index);
+        }
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        if (name == pressAction())
+            return {QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)};
+        return {};
+    }
+
+    bool isOf(const ChatMessageView* view, int row) const
+    {
+        return m_view == view && m_index.isValid() && m_index.row() == row;
+    }
+    int control() const { return m_control; }
+
+private:
+    QRect shownAt() const
+    {
+        return isValid() ? m_view->controlRect(m_index.row(), m_control) : QRect();
+    }
+
+    QPointer<ChatMessageView> m_view;
+    QPersistentModelIndex m_index;
+    int m_control;
+};
 
 class ChatMessageRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
     ChatMessageRowAccessible(ChatMessageView* view, int row) : m_view(view), m_row(row) { }
+    ~ChatMessageRowAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_controls)) {
+            if (id)
+                QAccessible::deleteAccessibleInterface(id);
+        }
+    }
 
     bool isValid() const override
     {
@@ -44,14 +191,51 @@ public:
     }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int i = 0, count = childCount(); i < count; ++i) {
+            QAccessibleInterface* control = child(i);
+            if (control && control->rect().contains(x, y))
+                return control;
+        }
+        return nullptr;
+    }
     QAccessibleInterface* parent() const override
     {
         return QAccessible::queryAccessibleInterface(m_view.data());
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    // The row's own painted controls.
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (m_controls.size() <= index)
+            m_controls.resize(index + 1, 0);
+        // One made before is kept while it still stands for this row's control (rows that came
+        // above move its index on).
+        auto* known = m_controls[index] ? dynamic_cast<ChatMessageControlAccessible*>(
+                          QAccessible::accessibleInterface(m_controls[index]))
+                                        : nullptr;
+        if (known && known->isValid() && known->isOf(m_view, m_row))
+            return known;
+        if (m_controls[index])
+            QAccessible::deleteAccessibleInterface(m_controls[index]);
+        m_controls[index] = QAccessible::registerAccessibleInterface(
+            new ChatMessageControlAccessible(m_view, m_row, index));
+        return QAccessible::accessibleInterface(m_controls[index]);
+    }
+    int childCount() const override
+    {
+        return isValid() ? int(rowControls(m_view->m_model, m_row).size()) : 0;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto* control = dynamic_cast<const ChatMessageControlAccessible*>(child);
+        return control && control->isValid() && control->isOf(m_view, m_row)
+                && control->control() < childCount()
+            ? control->control()
+            : -1;
+    }
     QString text(QAccessible::Text t) const override
     {
         if (!isValid() || t != QAccessible::Name)
@@ -59,26 +243,12 @@ public:
         return m_view->m_model->index(m_row).data(Qt::AccessibleTextRole).toString();
     }
     void setText(QAccessible::Text, const QString&) override { }
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect r = m_view->visualRect(m_view->m_model->index(m_row));
-        return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
+    QRect rect() const override { return screenRect(m_view, isValid(), shownAt()); }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
-        QAccessible::State s;
-        if (!isValid() || !m_view->isVisible()) {
-            s.invisible = true;
-            return s;
-        }
-        s.focusable = true;
-        s.focused = m_view->hasFocus() && m_view->m_current == m_row;
-        s.offscreen = !m_view->viewport()->rect().intersects(
-            m_view->visualRect(m_view->m_model->index(m_row)));
-        return s;
+        return partState(m_view, isValid(), shownAt(),
+                         isValid() && m_view->hasFocus() && m_view->m_current == m_row);
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -102,8 +272,14 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+    QRect shownAt() const
+    {
+        return isValid() ? m_view->visualRect(m_view->m_model->index(m_row)) : QRect();
+    }
+
     QPointer<ChatMessageView> m_view;
     int m_row;
+    mutable QList<QAccessible::Id> m_controls;
 };
 
 class ChatMessageListAccessible : public QAccessibleWidget
@@ -790,6 +966,21 @@ void ChatMessageView::activateRow(int row, const QPoint& pos)
         if (block != MessageBubbleDelegate::BlockTarget::none)
             Q_EMIT blockActivated(row, int(block));
     }
+}
+
+QRect ChatMessageView::controlRect(int row, int control) const
+{
+    if (!m_model || !m_delegate || row < 0 || row >= rowCount() || control != 0)
+        return {};
+    const QModelIndex index = m_model->index(row);
+    return m_delegate->failedMarkerRect(visualRect(index), index);
+}
+
+void ChatMessageView::pressControl(int row, int control)
+{
+    // The failed marker is the only control a row has.
+    if (!controlRect(row, control).isEmpty())
+        Q_EMIT retryRequested(row);
 }
 
 void ChatMessageView::mousePressEvent(QMouseEvent* event)

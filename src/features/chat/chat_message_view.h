@@ -11,7 +11,9 @@
 // It is the chat controller's scroll port (rows are brought into view with an eased animation).
 // A click on the older-messages row or on a failed marker acts; a right click, the menu key or
 // a 500 ms press asks for a stored message's actions. Rows are exposed to assistive technology
-// with the model's Qt::AccessibleTextRole.
+// with the model's Qt::AccessibleTextRole, and a row's own painted controls (ui::RowControlsRole
+// of the model: a failed text's retry marker) as push buttons under it whose "Press" does what
+// a click on them does (pressControl).
 
 #include "core/chat/chat_scroll_port.h"
 
@@ -54,6 +56,12 @@ public:
     void jumpToTop();
     QModelIndex currentIndex() const;
     void setCurrentIndex(const QModelIndex& index);
+    // Where control `control` of row `row` (ui::RowControlsRole) lies, in viewport coordinates;
+    // empty when the row has no such control.
+    QRect controlRect(int row, int control) const;
+    // Presses it as a click on it does.
+    void pressControl(int row, int control);
+
     // Rows whose height the view took from the delegate since the last model reset.
     int measuredRowCount() const { return m_measuredCount; }
 
@@ -90,6 +98,7 @@ protected:
 private:
     friend class ChatMessageListAccessible;
     friend class ChatMessageRowAccessible;
+    friend class ChatMessageControlAccessible;
 
     struct Anchor
     {

@@ -93,6 +93,50 @@ QString firstCharacters(const QString& text, int count)
     return end < 0 ? text : text.left(end);
 }
 
+// The three panes scroll sideways, never up and down: they are as tall as the page shows, and
+// as wide as it shows but never narrower than they need. (QScrollArea's own resizing gives its
+// widget the height the widget prefers at its width; with the composer's wrapping status line that
+// was every pane's preferred height, the message list's too, and the composer ended below the
+// window.) What the conversation column shows then comes out of the message list's height.
+class SidewaysScroller : public QScrollArea
+{
+public:
+    SidewaysScroller()
+    {
+        setObjectName(QStringLiteral("chat-page-scroller"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(false);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The panes' own controls take the focus (and are scrolled into view when they do): the
+        // scroller is no Tab stop of its own.
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fitPanes();
+        return QScrollArea::viewportEvent(event);
+    }
+
+private:
+    void fitPanes()
+    {
+        if (QWidget* panes = widget())
+            panes->resize(std::max(viewport()->width(), panes->minimumWidth()),
+                          viewport()->height());
+    }
+};
+
+// The search panel's hits: as tall as their rows (up to the panel's limit), and down to nothing
+// where the column has no room for them.
+class SearchHitList : public ui::RowListView
+{
+public:
+    QSize minimumSizeHint() const override { return {RowListView::minimumSizeHint().width(), 0}; }
+};
+
 QFrame* hline()
 {
     auto* line = new QFrame();
@@ -112,13 +156,10 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     // of squeezing the conversation column under its controls.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroller = new QScrollArea();
-    scroller->setObjectName(QStringLiteral("chat-page-scroller"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroller = new SidewaysScroller();
     outer->addWidget(scroller);
     auto* panes = new QWidget();
+    panes->setObjectName(QStringLiteral("chat-panes"));
     panes->setMinimumWidth(kSidebarWidth + kMinColumnWidth + kToolsPaneWidth);
     scroller->setWidget(panes);
     auto* row = new QHBoxLayout(panes);
@@ -137,7 +178,18 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     columnLayout->addWidget(buildHeader());
     m_meetingBar = new MeetingStatusBar();
     columnLayout->addWidget(m_meetingBar);
-    columnLayout->addWidget(buildSearchPanel());
+    // Between the meeting bar and the banner: the search panel and the message list, which takes
+    // what the column's other parts leave, down to nothing. The header, the meeting bar, the
+    // banner and the composer keep their whole height in any window; where even the list's giving
+    // way is not enough (an 800 x 600 window showing everything at once), the search panel's hits
+    // give way, never the composer.
+    auto* reading = new QWidget();
+    reading->setObjectName(QStringLiteral("chat-reading-area"));
+    reading->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    auto* readingLayout = new QVBoxLayout(reading);
+    readingLayout->setContentsMargins(0, 0, 0, 0);
+    readingLayout->setSpacing(0);
+    readingLayout->addWidget(buildSearchPanel());
 
     m_messageModel = new ChatMessageModel(m_chat, this);
     m_bubbles = new MessageBubbleDelegate(this);
@@ -152,8 +204,13 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     m_emptyMessages->setStyleSheet(
         ui::theme::sheet(QStringLiteral("color:%1;background:@subtleFill;"))
             .arg(QLatin1String(ui::theme::kMutedText)));
-    columnLayout->addWidget(m_messages, 1);
-    columnLayout->addWidget(m_emptyMessages, 1);
+    for (QWidget* fill :
+         {static_cast<QWidget*>(m_messages), static_cast<QWidget*>(m_emptyMessages)})
+        fill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    m_messages->installEventFilter(this);
+    readingLayout->addWidget(m_messages, 1);
+    readingLayout->addWidget(m_emptyMessages, 1);
+    columnLayout->addWidget(reading, 1);
 
     m_banner = new QWidget();
     m_banner->setObjectName(QStringLiteral("chat-new-message-banner"));
@@ -555,6 +612,10 @@ void ChatWorkspacePage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_sidebarStale)
         rebuildSidebar();
+    // Back on the chat (from another page, or the window shown again): the open conversation,
+    // shown at its end, is read up to what it shows now, also what arrived while it was away.
+    if (m_chat->isLatestInView())
+        m_chat->markCurrentConversationRead();
 }
 
 // ---- header ----
@@ -713,8 +774,9 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     m_searchPanel = new QFrame();
     m_searchPanel->setObjectName(QStringLiteral("chat-search-panel"));
     m_searchPanel->setMaximumHeight(kSearchPanelMaxHeight);
-    // Sized to its content (the field, the summary, the rows), at most 260 high.
-    m_searchPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Sized to its content (the field, the summary, the rows), at most 260 high; its rows give
+    // way where the column has no room for them.
+    m_searchPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_searchPanel->setStyleSheet(
         QStringLiteral("QFrame#chat-search-panel{background:white;border-bottom:1px solid %1;}")
             .arg(QLatin1String(ui::theme::kOutline)));
@@ -734,7 +796,7 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
             .arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_searchSummary);
     m_searchModel = new ChatSearchResultModel(m_chat, this);
-    m_searchResults = new ui::RowListView();
+    m_searchResults = new SearchHitList();
     m_searchResults->setObjectName(QStringLiteral("chat-search-results"));
     m_searchResults->setAccessibleName(QStringLiteral("搜索结果"));
     m_searchResults->setModel(m_searchModel);
@@ -744,6 +806,7 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     m_searchResults->setFrameShape(QFrame::NoFrame);
     m_searchResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_searchResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_searchResults->installEventFilter(this);
     layout->addWidget(m_searchResults);
     connect(close, &QToolButton::clicked, m_chat, &ChatController::closeChatSearch);
     connect(m_searchField, &QLineEdit::textChanged, m_chat, &ChatController::setChatSearchText);
@@ -782,7 +845,8 @@ void ChatWorkspacePage::rebuildSearch()
     if (showRows) {
         // Sized to the rows, scrolling inside the panel's limit.
         const qint64 content = qint64(hits) * ChatSearchResultDelegate::kRowHeight + 4;
-        m_searchResults->setFixedHeight(int(std::min<qint64>(kSearchPanelMaxHeight - 90, content)));
+        m_searchResults->setMaximumHeight(
+            int(std::min<qint64>(kSearchPanelMaxHeight - 90, content)));
     }
     // Its height follows what it holds now.
     m_searchPanel->layout()->invalidate();
@@ -892,6 +956,11 @@ bool ChatWorkspacePage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_header && event->type() == QEvent::Resize)
         fitHeaderTitle();
+    if ((watched == m_searchResults || watched == m_messages) && event->type() == QEvent::Resize) {
+        // A list the column squeezed to nothing is no Tab stop until it has room again.
+        auto* list = static_cast<QWidget*>(watched);
+        list->setFocusPolicy(list->height() > 0 ? Qt::StrongFocus : Qt::NoFocus);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == m_composer && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

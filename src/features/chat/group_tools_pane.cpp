@@ -99,6 +99,9 @@ GroupToolsPane::GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings,
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its controls take the focus (and are scrolled into view when they do): the scroll area is
+    // no Tab stop of its own.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("chat-tools-content"));
     content->setStyleSheet(QStringLiteral("QWidget#chat-tools-content{background:white;}"));
@@ -460,8 +463,11 @@ void GroupToolsPane::refreshMembers()
     m_memberTitle->setText(QStringLiteral("群成员（%1）").arg(members.size()));
     m_onlineTitle->setText(QStringLiteral("在线成员（%1）").arg(online.size()));
     m_offlineTitle->setText(QStringLiteral("离线成员（%1）").arg(offline.size()));
+    // As tall as their rows; a list without rows is not shown (no Tab stop without a size).
     m_onlineList->setFixedHeight(int(online.size()) * PersonRowDelegate::kRowHeight);
     m_offlineList->setFixedHeight(int(offline.size()) * PersonRowDelegate::kRowHeight);
+    m_onlineList->setVisible(!online.empty());
+    m_offlineList->setVisible(!offline.empty());
     m_online->setRows(std::move(online));
     m_offline->setRows(std::move(offline));
 }

@@ -341,7 +341,7 @@ QString MessageBubbleDelegate::rowText(const JsonObject& m) const
     if (status == QLatin1String("sending"))
         line += QStringLiteral(" · ") + sendingLabel(m);
     else if (status == QLatin1String("failed"))
-        line += QStringLiteral(" · 发送失败，点击重试");
+        line += QStringLiteral(" · ") + kRetryFailedSendText;
     return line;
 }
 
@@ -702,7 +702,7 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
         if (status == QLatin1String("failed")) {
             p->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kCaption,
                                             ui::theme::type::kBold));
-            const QString label = QStringLiteral("发送失败，点击重试");
+            const QString& label = kRetryFailedSendText;
             const qreal w = QFontMetricsF(p->font()).horizontalAdvance(label);
             ui::paintGlyph(*p, QRectF(l.state.right() - w - 20, l.state.top() + 2, 16, 16),
                            ui::Glyph::errorCircle, kRed);

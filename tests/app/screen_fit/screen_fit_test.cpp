@@ -22,6 +22,7 @@
 #include "offscreen_screens.h"
 #include "platform_simulator.h"
 #include "screenshot_harness.h"
+#include "signed_in_client.h"
 #include "temporary_profile.h"
 #include "wait_for.h"
 #include "shell/workspace_shell.h"
@@ -153,24 +154,7 @@ QString ScreenFitTest::screenName() const
 
 std::unique_ptr<TaliroNativeApp> ScreenFitTest::signedInClient()
 {
-    AppBrand brand = AppBrand::defaults();
-    brand.serverUrl = m_simulator->baseUrl();
-    auto app = std::make_unique<TaliroNativeApp>(brand);
-    app->show();
-    if (!QTest::qWaitForWindowExposed(app.get()))
-        return nullptr;
-    if (!QTest::qWaitFor([&app] { return !app->root()->restoring(); }, 10000))
-        return nullptr;
-    LoginScreen* login = app->view()->loginScreen();
-    auto* password
-        = login ? login->findChild<QLineEdit*>(QStringLiteral("login-password-field")) : nullptr;
-    if (!password)
-        return nullptr;
-    QTest::keyClicks(password, QStringLiteral("taliro-demo-2026"));
-    QTest::keyClick(password, Qt::Key_Return);
-    if (!QTest::qWaitFor([&app] { return app->view()->shell() != nullptr; }, 10000))
-        return nullptr;
-    return app;
+    return signInThroughTheScreen(m_simulator->baseUrl());
 }
 
 // The window opens at 1280 x 800 where the screen has room for it with a frame, else at the room
@@ -494,13 +478,7 @@ void ScreenFitTest::canvasTopBandIsTheCanvasColour()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))
-            .startsWith(QLatin1String("offscreen"))) {
-        const QStringList size
-            = qEnvironmentVariable("TALIRO_TEST_SCREEN", QStringLiteral("1920x1080")).split(u'x');
-        if (size.size() == 2)
-            useOffscreenScreens({QSize(size.at(0).toInt(), size.at(1).toInt())});
-    }
+    useTheTestScreen();
     QApplication app(argc, argv);
     ScreenFitTest test;
     return QTest::qExec(&test, argc, argv);

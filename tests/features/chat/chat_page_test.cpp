@@ -15,6 +15,7 @@
 #include "features/chat/forward_target_dialog.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
+#include "accessibility_walker.h"
 #include "screenshot_harness.h"
 
 #include <QAbstractButton>
@@ -81,6 +82,23 @@ void serveConversations(FakePlatformServer& server, int count)
         });
 }
 
+// `page` shown at its usual size with the fixture's inputs, the first conversation loaded and
+// `text` typed into the composer, which has the focus; null when the conversation does not load.
+QPlainTextEdit* typeIntoTheComposer(chat::ChatWorkspacePage& page, ChatFixture& f,
+                                    const QString& text)
+{
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    ChatController* chat = page.controller();
+    if (!QTest::qWaitFor([chat] { return chat->selectedId() && !chat->isLoadingMessages(); }))
+        return nullptr;
+    auto* composer = page.findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field"));
+    composer->setFocus();
+    composer->insertPlainText(text);
+    return composer;
+}
+
 }  // namespace
 
 class ChatPageTest : public QObject
@@ -89,6 +107,7 @@ class ChatPageTest : public QObject
 private Q_SLOTS:
     void initTestCase() { ui::applyTheme(*qApp); }
     void composerKeysAndFailedMarker();
+    void failedMarkerIsAButtonUnderItsRow();
     void searchHitIsHighlightedAndInView();
     void actionMenuEntriesAndForwardDialog();
     void olderPageLandsWithoutMovingTheView();
@@ -117,14 +136,9 @@ void ChatPageTest::composerKeysAndFailedMarker()
         .replyJson(200, fixtureObject(R"({"id":"s1","groupId":"g1","userId":"u1","text":"二"})"))
         .then(FakeResponse::json(400, fixtureObject(R"({"error":"<b>x</b>"})")));
     chat::ChatWorkspacePage page(nullptr);
-    page.resize(1184, 736);
-    page.show();
-    page.setInputs(f.inputs());
+    QPlainTextEdit* composer = typeIntoTheComposer(page, f, QStringLiteral("一"));
+    QVERIFY(composer);
     ChatController* chat = page.controller();
-    QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages());
-    auto* composer = page.findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field"));
-    composer->setFocus();
-    composer->insertPlainText(QStringLiteral("一"));
     QTest::keyClick(composer, Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(composer->toPlainText(), QStringLiteral("一\n"));
     QVERIFY(chat->pendingMessages().empty());
@@ -154,6 +168,59 @@ void ChatPageTest::composerKeysAndFailedMarker()
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, marker);
     QTRY_VERIFY(chat->pendingMessages().empty());
     QCOMPARE(f.server.count("POST", QStringLiteral("/api/group-messages")), 2);
+}
+
+// Assistive technology finds the failed marker as a push button under its message row, named as
+// it reads and described by the server's error; its "Press" sends the text again as a tap does.
+// Once the text went out, the row has no such control.
+void ChatPageTest::failedMarkerIsAButtonUnderItsRow()
+{
+    ChatFixture f(kDocument);
+    f.server.on("POST", QStringLiteral("/api/group-messages"))
+        .replyJson(200, fixtureObject(R"({"id":"s1","groupId":"g1","userId":"u1","text":"一"})"))
+        .then(FakeResponse::json(400, fixtureObject(R"({"error":"对方已离职，消息未送达"})")));
+    chat::ChatWorkspacePage page(nullptr);
+    QPlainTextEdit* composer = typeIntoTheComposer(page, f, QStringLiteral("一"));
+    QVERIFY(composer);
+    ChatController* chat = page.controller();
+    QTest::keyClick(composer, Qt::Key_Return);
+    QTRY_VERIFY(!chat->sends().isSending());
+    QCOMPARE(chat->pendingMessages().size(), std::size_t(1));
+    auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    QVERIFY(view && view->isVisible());
+    QCoreApplication::processEvents();
+
+    std::vector<AccessibleNode> nodes = accessibleTree(&page);
+    const AccessibleNode* marker
+        = findShowing(nodes, chat::kRetryFailedSendText, QAccessible::PushButton);
+    QVERIFY2(marker, qPrintable(showingNames(nodes).join(u'|')));
+    QCOMPARE(marker->description, QStringLiteral("对方已离职，消息未送达"));
+    QVERIFY(marker->actions.contains(QAccessibleActionInterface::pressAction()));
+    QAccessibleInterface* row = marker->iface->parent();
+    QVERIFY(row);
+    QCOMPARE(row->role(), QAccessible::ListItem);
+    QVERIFY2(row->text(QAccessible::Name).endsWith(chat::kRetryFailedSendText),
+             qPrintable(row->text(QAccessible::Name)));
+    QCOMPARE(row->parent()->object(), view);
+    QCOMPARE(row->indexOfChild(marker->iface), 0);
+    QCOMPARE(row->childAt(marker->iface->rect().center().x(), marker->iface->rect().center().y()),
+             marker->iface);
+    // Where the marker is painted, inside its row.
+    const int last = view->model()->rowCount() - 1;
+    const QRect painted = view->controlRect(last, 0);
+    QVERIFY(!painted.isEmpty());
+    QCOMPARE(marker->iface->rect(),
+             QRect(view->viewport()->mapToGlobal(painted.topLeft()), painted.size()));
+    QVERIFY(row->rect().contains(marker->iface->rect()));
+    QVERIFY2(unnamedControls(nodes).isEmpty(), qPrintable(unnamedControls(nodes).join(u'|')));
+    QVERIFY2(unpressableControls(nodes).isEmpty(),
+             qPrintable(unpressableControls(nodes).join(u'|')));
+
+    QVERIFY(doAccessibleAction(*marker, QAccessibleActionInterface::pressAction()));
+    QTRY_VERIFY(chat->pendingMessages().empty());
+    QCOMPARE(f.server.count("POST", QStringLiteral("/api/group-messages")), 2);
+    nodes = accessibleTree(&page);
+    QVERIFY(!findShowing(nodes, chat::kRetryFailedSendText, QAccessible::PushButton));
 }
 
 void ChatPageTest::searchHitIsHighlightedAndInView()

@@ -650,6 +650,27 @@ private Q_SLOTS:
         compare(QStringLiteral("g-1002"));
     }
 
+    // The demo's generated messages are dated from the moment the demo describes, not from the
+    // clock, so they keep one place among the fixed ones of bootstrap.json on every day: in the
+    // student's group the three meeting cards come after the teacher's last message.
+    void demoMessagesKeepOneOrderWhateverTheDay()
+    {
+        std::vector<JsonObject> group;
+        for (const JsonObject& message : listOfMaps(field(m_sim->document(), "groupMessages"))) {
+            if (textValue(field(message, "groupId")) == QLatin1String("g-1001"))
+                group.push_back(message);
+        }
+        QStringList newestFirst;
+        for (std::size_t i = 0; i < group.size() && i < 5; ++i)
+            newestFirst.append(textValue(field(group[i], "id")));
+        QCOMPARE(
+            newestFirst,
+            QStringList({"gm-meet-live", "gm-meet-ended", "gm-meet-old", "gm-5001", "gm-5002"}));
+        QCOMPARE(textValue(field(group.front(), "createdAt")),
+                 QStringLiteral("2026-12-18T10:40:00+08:00"));
+        QCOMPARE(textValue(field(group.front(), "at")), QStringLiteral("10:40"));
+    }
+
     void groupMessageIsStoredAndServed()
     {
         const QByteArray cookie = signIn();

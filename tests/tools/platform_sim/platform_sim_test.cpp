@@ -769,6 +769,15 @@ private Q_SLOTS:
         QVERIFY2(match.hasMatch(), qPrintable(line));
         const QString base = match.captured(1);
         QVERIFY(match.captured(2).toInt() > 0);
+        // The second line names the AI gateway's own listener, which answers there.
+        QTRY_VERIFY(process.canReadLine());
+        const QString gatewayLine = QString::fromUtf8(process.readLine()).trimmed();
+        const auto gateway
+            = QRegularExpression(QStringLiteral("^ai gateway on (http://127\\.0\\.0\\.1:\\d+)$"))
+                  .match(gatewayLine);
+        QVERIFY2(gateway.hasMatch(), qPrintable(gatewayLine));
+        QVERIFY(gateway.captured(1) != base);
+        QVERIFY(callAt(gateway.captured(1), "GET", QStringLiteral("/v1/agents")).status >= 400);
 
         QVERIFY(signInAt(base, kDemoPassword).isEmpty());
         const QByteArray cookie = signInAt(base, QStringLiteral("another secret"));

@@ -368,9 +368,11 @@ class Node:
 
         def act(a):
             for i in range(a.get_n_actions()):
-                if a.get_action_name(i).lower() in wanted:
+                name = a.get_action_name(i)
+                if name.lower() in wanted:
+                    # Nothing more is asked of it: the action may well end it (a menu entry).
                     a.do_action(i)
-                    return a.get_action_name(i)
+                    return name
             return None
         return self.ask(act)
 

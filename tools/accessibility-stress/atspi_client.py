@@ -913,19 +913,12 @@ def dump_tree(app):
     """Prints the showing part of the tree, one node a line (role, name, actions)."""
 
     def dump(node, depth):
-        try:
-            node.clear_cache()
-            actions = [node.get_action_name(i) for i in range(node.get_n_actions())] \
-                if "Action" in node.get_interfaces() else []
-            print("  " * depth + f"{node.get_role_name()} [{node.get_name()}] {' '.join(actions)}")
-            for i in range(node.get_child_count()):
-                child = node.get_child_at_index(i)
-                if child is not None and child.get_state_set().contains(Atspi.StateType.SHOWING):
-                    dump(child, depth + 1)
-        except GLib.Error as error:
-            print("  " * depth + f"({error.message})")
+        print("  " * depth + f"{node.role_name()} [{node.name()}] {' '.join(node.actions())}")
+        for child in node.children(limit=100000):
+            if child.has(Atspi.StateType.SHOWING):
+                dump(child, depth + 1)
 
-    dump(app, 0)
+    dump(Node(app), 0)
 
 
 def run_dump(args):

@@ -13,7 +13,12 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace taliro {
 
@@ -30,6 +35,100 @@ bool sessionFilesPresent()
     }
     return false;
 }
+
+// Qt's messages while the application object connects to the display are held back. When the
+// connection fails Qt ends the process with a fatal message (an abort, its core and a hint to
+// reinstall the application); instead the client says in one line why it has no window and
+// exits with status 1. Once connected, the held messages go on to the handler there was.
+class DisplayConnectionMessages
+{
+public:
+    static constexpr int kNoDisplayExitCode = 1;
+
+    DisplayConnectionMessages() { s_previous = qInstallMessageHandler(&hold); }
+    DisplayConnectionMessages(const DisplayConnectionMessages&) = delete;
+    DisplayConnectionMessages& operator=(const DisplayConnectionMessages&) = delete;
+    ~DisplayConnectionMessages() { release(); }
+
+    // Puts the handler there was back and hands it what was held.
+    void release()
+    {
+        if (!s_previous)
+            return;
+        qInstallMessageHandler(s_previous);
+        std::vector<Held> held;
+        {
+            const std::lock_guard lock(s_mutex);
+            held.swap(s_held);
+        }
+        const QtMessageHandler previous = std::exchange(s_previous, nullptr);
+        for (const Held& message : held) {
+            // What Qt gave as none stays none (its message pattern tells the two apart).
+            const auto text = [](const QByteArray& bytes) {
+                return bytes.isNull() ? nullptr : bytes.constData();
+            };
+            const QMessageLogContext context(text(message.file), message.line,
+                                             text(message.function), text(message.category));
+            previous(message.type, context, message.text);
+        }
+    }
+
+private:
+    struct Held
+    {
+        QtMsgType type;
+        QByteArray file;
+        int line;
+        QByteArray function;
+        QByteArray category;
+        QString text;
+    };
+
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtFatalMsg)
+            noWindow(text);
+        const std::lock_guard lock(s_mutex);
+        s_held.push_back(
+            {type, context.file, context.line, context.function, context.category, text});
+    }
+
+    [[noreturn]] static void noWindow(const QString& fatalText)
+    {
+        // Qt's first word on the platform (the display it could not reach, the plugin it could
+        // not find), else the first line of its fatal message.
+        QString reason;
+        bool display = true;
+        {
+            const std::lock_guard lock(s_mutex);
+            for (const Held& message : s_held) {
+                if (message.category.startsWith("qt.qpa")) {
+                    reason = message.text.trimmed();
+                    display = message.category != "qt.qpa.plugin";
+                    break;
+                }
+            }
+        }
+        if (reason.isEmpty())
+            reason = fatalText.section(u'\n', 0, 0).trimmed();
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+            && reason.startsWith(QLatin1String("could not connect to display")))
+            reason = QStringLiteral("no display (DISPLAY and WAYLAND_DISPLAY are unset)");
+        QString line = QStringLiteral("taliro: cannot open its window: ") + reason;
+        if (display)
+            line += QStringLiteral(
+                "; run it in a desktop session or on a virtual screen (xvfb-run)");
+        const QByteArray bytes = (line + u'\n').toLocal8Bit();
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+        // Nothing of the half-made application object is worth its destructors.
+        std::_Exit(kNoDisplayExitCode);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::mutex s_mutex;
+    static inline std::vector<Held> s_held;
+};
 
 }  // namespace
 
@@ -84,7 +183,9 @@ int runTaliroClient(int argc, char* argv[], const StartupObserver& observer)
     // sign-in card can be measured; it runs beside the application's own start (the display
     // connection, the platform plugin) instead of after it. Qt's font database takes this one.
     std::jthread fontConfiguration([] { FcInit(); });
+    DisplayConnectionMessages displayMessages;
     QApplication app(argc, argv);
+    displayMessages.release();
     app.setApplicationName(QStringLiteral("Taliro"));
     app.setOrganizationName(QStringLiteral("Taliro"));
     reached(StartupStep::applicationMade, app);

@@ -25,6 +25,11 @@ client concurrently, as a screen reader's and an automation tool's would):
            key), moved in and closed; the supervision counts, the favourite mark "已收藏" and the
            architecture tree cards' second line read; exits 0 when all of it held, 2 when something did not.
 
+The driver and the check ask every object through `Node`: one that went away while it was asked
+(a dialog that just closed, a row a refresh replaced) answers as a gone object and never stops the
+run, and the check follows a message it pressed by what the row says, not by its place. The
+walkers and the listener ask the raw objects and count the questions that failed.
+
 Needs Debian's gir1.2-atspi-2.0 and python3-gi, and xdotool for the window sizes (drive).
 """
 
@@ -279,37 +284,139 @@ class Gone(Exception):
     pass
 
 
+def vanished(error):
+    """What the client answers when the object asked went away before the question reached it (a
+    dialog or menu that just closed, a row a refresh replaced)."""
+    message = error.message.lower()
+    return "no such object" in message or "unknownobject" in message or "unknown object" in message
+
+
+class Node:
+    """An accessible object as the driver and the check ask it. Every question goes to the client
+    (the cache is cleared first), and an object that went away while it was asked answers as a
+    gone object: no name, no role, no states, no children, no actions. A question that timed out
+    (a slow client on a busy machine) gets the same empty answer; the waits ask again, and
+    Driver.check_alive tells a gone client from a slow one."""
+
+    def __init__(self, accessible):
+        self.accessible = accessible
+
+    def __eq__(self, other):
+        return isinstance(other, Node) and self.accessible == other.accessible
+
+    def __hash__(self):
+        return hash(self.accessible)
+
+    def ask(self, question, gone_answer=None):
+        """The one place the driver asks AT-SPI anything of an object."""
+        try:
+            self.accessible.clear_cache()
+            return question(self.accessible)
+        except GLib.Error as error:
+            if vanished(error) or slow_answer(error):
+                return gone_answer
+            raise
+
+    def name(self):
+        return self.ask(lambda a: a.get_name(), "")
+
+    def description(self):
+        return self.ask(lambda a: a.get_description(), "")
+
+    def role(self):
+        return self.ask(lambda a: a.get_role())
+
+    def role_name(self):
+        return self.ask(lambda a: a.get_role_name(), "")
+
+    def has(self, state):
+        return bool(self.ask(lambda a: a.get_state_set().contains(state), False))
+
+    def interfaces(self):
+        return self.ask(lambda a: a.get_interfaces(), [])
+
+    def child_count(self):
+        return self.ask(lambda a: a.get_child_count(), 0)
+
+    def child(self, index):
+        found = self.ask(lambda a: a.get_child_at_index(index))
+        return Node(found) if found is not None else None
+
+    def children(self, limit=400):
+        found = []
+        for i in range(min(self.child_count(), limit)):
+            child = self.child(i)
+            if child is not None:
+                found.append(child)
+        return found
+
+    def parent(self):
+        found = self.ask(lambda a: a.get_parent())
+        return Node(found) if found is not None else None
+
+    def actions(self):
+        def names(a):
+            if "Action" not in a.get_interfaces():
+                return []
+            return [a.get_action_name(i) for i in range(a.get_n_actions())]
+        return self.ask(names, [])
+
+    def do(self, names):
+        """Does the first of the actions `names` (any case) the object has; the action done, or
+        None when it has none of them or is gone."""
+        wanted = [name.lower() for name in names]
+
+        def act(a):
+            for i in range(a.get_n_actions()):
+                name = a.get_action_name(i)
+                if name.lower() in wanted:
+                    # Nothing more is asked of it: the action may well end it (a menu entry).
+                    a.do_action(i)
+                    return name
+            return None
+        return self.ask(act)
+
+    def extents(self):
+        return self.ask(lambda a: a.get_extents(Atspi.CoordType.SCREEN))
+
+    def set_text(self, text):
+        return bool(self.ask(lambda a: a.set_text_contents(text), False))
+
+
+def showing_windows(app, roles):
+    """The client's top-level windows of the given roles that are open now; one that closed while
+    it was asked is not among them."""
+    return [window for window in app.children()
+            if window.role() in roles and window.has(Atspi.StateType.SHOWING)]
+
+
+def message_identity(name):
+    """A message row's name without the favourite mark, which the row gains and loses."""
+    return name.replace("：已收藏 · ", "：", 1)
+
+
 class Driver:
     def __init__(self, app, window_id, timeout):
-        self.app = app
+        self.client = app
+        self.app = Node(app)
         self.window_id = window_id
         self.timeout = timeout
 
     def nodes(self, root=None, showing_only=True):
-        stack = [root or self.app]
+        root = root or self.app
+        stack = [root]
         while stack:
             node = stack.pop()
-            try:
-                node.clear_cache()
-                count = node.get_child_count()
-                if showing_only and node is not self.app and node is not root:
-                    if not node.get_state_set().contains(Atspi.StateType.SHOWING):
-                        continue
-                yield node
-                for i in range(min(count, 400)):
-                    child = node.get_child_at_index(i)
-                    if child is not None:
-                        stack.append(child)
-            except GLib.Error:
+            if showing_only and node != self.app and node != root \
+                    and not node.has(Atspi.StateType.SHOWING):
                 continue
+            yield node
+            stack.extend(node.children())
 
     def find(self, name, roles=None, root=None):
         for node in self.nodes(root):
-            try:
-                if node.get_name() == name and (roles is None or node.get_role() in roles):
-                    return node
-            except GLib.Error:
-                continue
+            if node.name() == name and (roles is None or node.role() in roles):
+                return node
         return None
 
     def walked_after_this(self):
@@ -326,11 +433,8 @@ class Driver:
 
     def find_role(self, roles, root=None):
         for node in self.nodes(root):
-            try:
-                if node.get_role() in roles:
-                    return node
-            except GLib.Error:
-                continue
+            if node.role() in roles:
+                return node
         return None
 
     def wait_for(self, what, condition, timeout=None):
@@ -347,8 +451,8 @@ class Driver:
         # A slow answer (a sanitized client on a busy machine) is not a gone client.
         for _ in range(3):
             try:
-                self.app.clear_cache()
-                if self.app.get_name() != APP_NAME:
+                self.client.clear_cache()
+                if self.client.get_name() != APP_NAME:
                     raise Gone()
                 return
             except GLib.Error as error:
@@ -356,13 +460,13 @@ class Driver:
                     raise Gone() from error
         raise Gone()
 
+    def act(self, node, *names):
+        if node.do(names) is None:
+            self.check_alive()
+            raise TimeoutError(f'"{node.name()}" has no action {"/".join(names)} ({node.actions()}) or is gone')
+
     def press(self, node):
-        node.clear_cache()
-        for i in range(node.get_n_actions()):
-            if node.get_action_name(i).lower() in ("press", "click", "toggle"):
-                node.do_action(i)
-                return
-        raise TimeoutError(f"{node.get_name()} has no press action")
+        self.act(node, "Press", "Click", "Toggle")
 
     def press_named(self, name, roles=(Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON)):
         node = self.wait_for(f'a button "{name}"', lambda: self.find(name, roles))
@@ -372,31 +476,30 @@ class Driver:
         subprocess.run(["xdotool", "windowsize", self.window_id, str(width), str(height)], check=True)
 
         def resized():
-            frame = self.app.get_child_at_index(0)
-            frame.clear_cache()
-            extents = frame.get_extents(Atspi.CoordType.SCREEN)
-            return extents.width == width and extents.height == height
+            frame = self.app.child(0)
+            extents = frame.extents() if frame is not None else None
+            return extents is not None and extents.width == width and extents.height == height
 
         self.wait_for(f"the window at {width}x{height}", resized)
-
-    def has_state(self, node, state):
-        node.clear_cache()
-        return node.get_state_set().contains(state)
 
     def select(self, node):
         """Presses a destination and waits until it reports itself selected (checked)."""
         self.press(node)
-        node.clear_cache()
-        if any(node.get_action_name(i) == "Toggle" for i in range(node.get_n_actions())):
-            self.wait_for(f'"{node.get_name()}" selected', lambda: self.has_state(node, Atspi.StateType.CHECKED))
+        if "Toggle" in node.actions():
+            self.wait_for(f'"{node.name()}" selected', lambda: node.has(Atspi.StateType.CHECKED))
+
+    def type_into(self, field, text):
+        if not field.set_text(text):
+            self.check_alive()
+            raise TimeoutError(f'the field "{field.name()}" took no text')
 
     def sign_in(self, password):
         account = self.wait_for('the field "账号"', lambda: self.find("账号", (Atspi.Role.TEXT, Atspi.Role.ENTRY)))
-        account.set_text_contents("admin")
+        self.type_into(account, "admin")
         field = self.find("密码", (Atspi.Role.PASSWORD_TEXT, Atspi.Role.TEXT, Atspi.Role.ENTRY))
         if field is None:
             raise TimeoutError('the field "密码"')
-        field.set_text_contents(password)
+        self.type_into(field, password)
         self.press_named("登录")
         self.wait_for("the signed-in shell", lambda: self.find("同步服务器数据"), timeout=max(30, 2 * self.timeout))
 
@@ -418,17 +521,21 @@ class Driver:
 
         return self.wait_for('a button "添加文件"', composer, timeout=3 * self.timeout)
 
+    def popup_menu(self):
+        menus = showing_windows(self.app, (Atspi.Role.POPUP_MENU,))
+        return menus[0] if menus else None
+
+    def dialog(self, roles=(Atspi.Role.DIALOG, Atspi.Role.ALERT)):
+        dialogs = showing_windows(self.app, roles)
+        return dialogs[0] if dialogs else None
+
     def open_and_close_file_dialog(self):
         self.press(self.wait_for_composer())
 
-        def dialog():
-            for i in range(self.app.get_child_count()):
-                window = self.app.get_child_at_index(i)
-                if window is not None and window.get_role() in (Atspi.Role.DIALOG, Atspi.Role.FILE_CHOOSER):
-                    return window
-            return None
+        def file_dialog():
+            return self.dialog((Atspi.Role.DIALOG, Atspi.Role.FILE_CHOOSER))
 
-        window = self.wait_for("the file dialog", dialog)
+        window = self.wait_for("the file dialog", file_dialog)
         # Inside the dialog as a user of a screen reader goes: its views switch, its folder
         # changes (the lists fill again from a thread) and the name field's completer pops up,
         # while the walkers ask.
@@ -439,7 +546,7 @@ class Driver:
                 button = self.find_any(names, (Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON), window)
                 if button is not None:
                     self.press(button)
-                    self.wait_for(f'"{names[0]}" shown', lambda: self.has_state(button, Atspi.StateType.PRESSED))
+                    self.wait_for(f'"{names[0]}" shown', lambda: button.has(Atspi.StateType.PRESSED))
                     self.walked_after_this()
             for names in (("父目录", "Parent Directory"), ("后退", "Back")):
                 button = self.find_any(names, (Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON), window)
@@ -450,14 +557,14 @@ class Driver:
             if field is not None:
                 # Typing pops up the name field's completer, a window of its own.
                 for text in ("/", "/u", "a"):
-                    field.set_text_contents(text)
+                    self.type_into(field, text)
                     self.walked_after_this()
-                field.set_text_contents("")
+                self.type_into(field, "")
         cancel = self.find_any(("取消", "Cancel"), (Atspi.Role.PUSH_BUTTON,), window)
         if cancel is None:
             raise TimeoutError("the file dialog's cancel button")
         self.press(cancel)
-        self.wait_for("the file dialog to close", lambda: dialog() is None)
+        self.wait_for("the file dialog to close", lambda: file_dialog() is None)
 
     def round(self, password, sizes, destinations):
         self.sign_in(password)
@@ -529,43 +636,9 @@ class Checker(Driver):
             self.failures.append(what)
             self.dismiss()
 
-    def actions_of(self, node):
-        node.clear_cache()
-        if "Action" not in node.get_interfaces():
-            return []
-        return [node.get_action_name(i) for i in range(node.get_n_actions())]
-
-    def act(self, node, name):
-        node.clear_cache()
-        for i in range(node.get_n_actions()):
-            if node.get_action_name(i).lower() == name.lower():
-                node.do_action(i)
-                return
-        raise TimeoutError(f'"{node.get_name()}" has no action {name} ({self.actions_of(node)})')
-
-    def popup_menu(self):
-        for i in range(self.app.get_child_count()):
-            window = self.app.get_child_at_index(i)
-            if window is not None and window.get_role() == Atspi.Role.POPUP_MENU \
-                    and window.get_state_set().contains(Atspi.StateType.SHOWING):
-                return window
-        return None
-
-    def dialog(self):
-        for i in range(self.app.get_child_count()):
-            window = self.app.get_child_at_index(i)
-            if window is not None and window.get_role() in (Atspi.Role.DIALOG, Atspi.Role.ALERT):
-                return window
-        return None
-
     def menu_entries(self, menu):
-        entries = []
-        for i in range(menu.get_child_count()):
-            item = menu.get_child_at_index(i)
-            if item is not None and item.get_role() == Atspi.Role.MENU_ITEM \
-                    and item.get_state_set().contains(Atspi.StateType.SHOWING):
-                entries.append(item)
-        return entries
+        return [item for item in menu.children()
+                if item.role() == Atspi.Role.MENU_ITEM and item.has(Atspi.StateType.SHOWING)]
 
     def dismiss(self):
         """Closes a menu or dialog a step left open (Escape, as a user does; a menu over a
@@ -591,27 +664,24 @@ class Checker(Driver):
         """The push button `name` under a list item (a card), of the card whose name holds `card`."""
         def found():
             for node in self.nodes():
-                try:
-                    if node.get_role() != Atspi.Role.PUSH_BUTTON or node.get_name() != name:
-                        continue
-                    parent = node.get_parent()
-                    if parent is None or parent.get_role() != Atspi.Role.LIST_ITEM:
-                        continue
-                    if card is None or card in parent.get_name():
-                        return node
-                except GLib.Error:
+                if node.role() != Atspi.Role.PUSH_BUTTON or node.name() != name:
                     continue
+                parent = node.parent()
+                if parent is None or parent.role() != Atspi.Role.LIST_ITEM:
+                    continue
+                if card is None or card in parent.name():
+                    return node
             return None
         return self.wait_for(f'the card button "{name}"' + (f' of "{card}"' if card else ""), found)
 
     def press_card_control(self, name, opens):
         button = self.card_control(name)
-        if not button.get_state_set().contains(Atspi.StateType.FOCUSABLE):
+        if not button.has(Atspi.StateType.FOCUSABLE):
             raise TimeoutError(f'"{name}" is not focusable')
         self.press(button)
         if opens == "menu":
             menu = self.wait_for(f'the menu of "{name}"', self.popup_menu)
-            entries = [item.get_name() for item in self.menu_entries(menu)]
+            entries = [item.name() for item in self.menu_entries(menu)]
             log(f"check: {name} opens a menu {entries}")
             if not entries:
                 raise TimeoutError(f'the menu of "{name}" lists no entries')
@@ -619,7 +689,7 @@ class Checker(Driver):
             self.wait_for(f'the menu of "{name}" to close', lambda: self.popup_menu() is None)
         else:
             window = self.wait_for(f'the dialog of "{name}"', self.dialog)
-            log(f'check: {name} opens the dialog "{window.get_name()}"')
+            log(f'check: {name} opens the dialog "{window.name()}"')
             cancel = self.find_any(("取消", "关闭"), (Atspi.Role.PUSH_BUTTON,), window)
             if cancel is None:
                 raise TimeoutError(f'the dialog of "{name}" has no "取消"')
@@ -638,16 +708,23 @@ class Checker(Driver):
 
     def card_status(self, title):
         node = self.card_item(title)
-        return node.get_name().split("，")[1] if node is not None and "，" in node.get_name() else None
+        name = node.name() if node is not None else ""
+        return name.split("，")[1] if "，" in name else None
 
     def card_item(self, title):
         for node in self.nodes():
-            try:
-                if node.get_role() == Atspi.Role.LIST_ITEM and node.get_name().startswith(title + "，"):
-                    return node
-            except GLib.Error:
-                continue
+            if node.role() == Atspi.Role.LIST_ITEM and node.name().startswith(title + "，"):
+                return node
         return None
+
+    def click(self, node):
+        """A click of the pointer in the middle of `node`."""
+        box = node.extents()
+        if box is None:
+            self.check_alive()
+            raise TimeoutError(f'"{node.name()}" is gone before the click')
+        subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                        "click", "1"], check=True)
 
     def choose(self, title, entry, pointer):
         """Opens the menu of the card `title` and chooses `entry`, by actions or by pointer;
@@ -659,19 +736,15 @@ class Checker(Driver):
         self.act(self.wait_for(f'the card "{title}"', lambda: self.card_item(title)), "SetFocus")
         button = self.card_control("喜报操作", title)
         if pointer:
-            box = button.get_extents(Atspi.CoordType.SCREEN)
-            subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
-                            "click", "1"], check=True)
+            self.click(button)
         else:
             self.press(button)
         menu = self.wait_for(f'the menu of "{title}"', self.popup_menu)
-        items = [item for item in self.menu_entries(menu) if item.get_name() == entry]
+        items = [item for item in self.menu_entries(menu) if item.name() == entry]
         if not items:
-            raise TimeoutError(f'"{entry}" in {[item.get_name() for item in self.menu_entries(menu)]}')
+            raise TimeoutError(f'"{entry}" in {[item.name() for item in self.menu_entries(menu)]}')
         if pointer:
-            box = items[0].get_extents(Atspi.CoordType.SCREEN)
-            subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
-                            "click", "1"], check=True)
+            self.click(items[0])
         else:
             self.act(items[0], "Press")
         self.wait_for(f'"{title}" after "{entry}"', lambda: self.card_status(title) not in (None, before))
@@ -694,20 +767,18 @@ class Checker(Driver):
     def check_card_button_keys(self):
         """Left/Right on a focused resource card move between its two buttons; the one the
         keyboard is on reports itself focused (and its focus event names it)."""
-        row = self.wait_for("a resource card", lambda: self.card_control("编辑资料").get_parent())
+        row = self.wait_for("a resource card", lambda: self.card_control("编辑资料").parent())
         # The dialogs before closed; a window manager gives the window the keyboard back (Xvfb
         # has none).
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window_id], check=False)
         self.act(row, "SetFocus")
-        self.wait_for("the card focused", lambda: self.has_state(row, Atspi.StateType.FOCUSED))
+        self.wait_for("the card focused", lambda: row.has(Atspi.StateType.FOCUSED))
         for key, name in (("Right", "删除资料"), ("Left", "编辑资料")):
             subprocess.run(["xdotool", "key", key], check=True)
 
             def focused():
-                for i in range(row.get_child_count()):
-                    button = row.get_child_at_index(i)
-                    if button is not None and button.get_name() == name \
-                            and self.has_state(button, Atspi.StateType.FOCUSED):
+                for button in row.children():
+                    if button.name() == name and button.has(Atspi.StateType.FOCUSED):
                         return button
                 return None
             self.wait_for(f'"{name}" focused after {key}', focused)
@@ -720,20 +791,20 @@ class Checker(Driver):
         for keys in ("Return", "shift+F10", "Menu"):
             card = self.wait_for(f'the card "{title}"', lambda: self.card_item(title))
             self.act(card, "SetFocus")
-            self.wait_for(f'"{title}" focused', lambda: self.has_state(card, Atspi.StateType.FOCUSED))
+            self.wait_for(f'"{title}" focused', lambda: card.has(Atspi.StateType.FOCUSED))
             subprocess.run(["xdotool", "key", keys], check=True)
             menu = self.wait_for(f"the menu by {keys}", self.popup_menu)
             subprocess.run(["xdotool", "key", "Down"], check=True)
 
             def focused_entry():
                 for item in self.menu_entries(menu):
-                    if self.has_state(item, Atspi.StateType.FOCUSED):
-                        return item.get_name()
+                    if item.has(Atspi.StateType.FOCUSED):
+                        return item.name()
                 return None
             entry = self.wait_for(f"an entry focused after Down ({keys})", focused_entry)
             subprocess.run(["xdotool", "key", "Escape"], check=True)
             self.wait_for(f"the menu by {keys} to close", lambda: self.popup_menu() is None)
-            self.wait_for(f'"{title}" focused again ({keys})', lambda: self.has_state(card, Atspi.StateType.FOCUSED))
+            self.wait_for(f'"{title}" focused again ({keys})', lambda: card.has(Atspi.StateType.FOCUSED))
             log(f'check: {keys} opens the menu, Down reaches "{entry}", Escape gives the focus back')
 
     def check_counts(self):
@@ -741,52 +812,44 @@ class Checker(Driver):
         for label in ("全部预警", "高优先级", "关联学生"):
             def count(label=label):
                 for node in self.nodes():
-                    try:
-                        if node.get_name() == label and node.get_description().isdigit():
-                            return node.get_description()
-                    except GLib.Error:
-                        continue
+                    if node.name() == label and node.description().isdigit():
+                        return node.description()
                 return None
             counts[label] = self.wait_for(f'the count of "{label}"', count)
         log(f"check: supervision counts {counts}")
 
     def message_rows(self):
-        """The showing message rows (rows whose menu opens with ShowMenu), the last one first."""
-        rows = []
-        for node in self.nodes():  # depth first from the last child: the last row comes first
-            try:
-                if node.get_role() == Atspi.Role.LIST_ITEM and "ShowMenu" in self.actions_of(node):
-                    rows.append(node)
-            except GLib.Error:
-                continue
-        return rows
+        """The message rows (list items whose menu opens with ShowMenu) of the list showing
+        them, in reading order, showing or scrolled away."""
+        for node in self.nodes():
+            if node.role() == Atspi.Role.LIST_ITEM and "ShowMenu" in node.actions():
+                rows = node.parent().children() if node.parent() is not None else []
+                return [row for row in rows if row.role() == Atspi.Role.LIST_ITEM]
+        return []
 
-    @staticmethod
-    def unmarked(name):
-        return name.replace("已收藏 · ", "")
-
-    def message_row(self, unmarked_name=None):
-        """The last showing message row, or the showing row of that message (its name without
-        the mark): a marked row grows and a new message moves the rows, so the check follows its
-        message, not a place in the list."""
+    def message_row(self, identity):
+        """The row of the message named `identity` (message_identity), wherever a refresh put it."""
         for row in self.message_rows():
-            try:
-                if unmarked_name is None or self.unmarked(row.get_name()) == unmarked_name:
-                    return row
-            except GLib.Error:
-                continue
+            if message_identity(row.name()) == identity:
+                return row
         return None
 
     def check_message_menu(self):
-        row = self.wait_for("a message row with a menu", self.message_row)
-        marked = "已收藏" in row.get_name()
-        message = self.unmarked(row.get_name())
+        # The newest message in view; from then on it is followed by what it says, as a refresh
+        # may move it (a meeting card coming in after it) or scroll it out of view.
+        def newest_showing():
+            showing = [row for row in self.message_rows() if row.has(Atspi.StateType.SHOWING)]
+            return showing[-1] if showing else None
+        row = self.wait_for("a message row with a menu", newest_showing)
+        identity = message_identity(row.name())
+        marked = "：已收藏 · " in row.name()
+        log(f'check: the message "{identity[:60]}"')
         for mark in (not marked, marked):
-            row = self.wait_for("the message's row", lambda: self.message_row(message))
+            row = self.wait_for(f'the row of "{identity[:40]}"', lambda: self.message_row(identity))
             self.act(row, "ShowMenu")
             menu = self.wait_for("the message menu", self.popup_menu)
             entries = self.menu_entries(menu)
-            names = [item.get_name() for item in entries]
+            names = [item.name() for item in entries]
             log(f"check: message menu {names}")
             wanted = "收藏" if mark else "取消收藏"
             if not names or names[0] != wanted or len(names) != 2 or names[1] not in ("转发", "语音转文字"):
@@ -794,23 +857,19 @@ class Checker(Driver):
             self.act(entries[0], "Press")
             self.wait_for("the menu to close", lambda: self.popup_menu() is None)
 
-            def marked_row():
-                found = self.message_row(message)
-                return found if found is not None and ("已收藏" in found.get_name()) == mark else None
-            row = self.wait_for(f'the row {"with" if mark else "without"} "已收藏"', marked_row)
-            log(f'check: the row reads "{row.get_name()[:60]}"')
+            def marked_as_wanted():
+                found = self.message_row(identity)
+                return found if found is not None and ("：已收藏 · " in found.name()) == mark else None
+            row = self.wait_for(f'the row {"with" if mark else "without"} "已收藏"', marked_as_wanted)
+            log(f'check: the row reads "{row.name()[:60]}"')
 
     def check_tree_cards(self):
         self.press_named("架构树", (Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON))
         tree = self.wait_for('the canvas "架构树"', lambda: self.find("架构树", (Atspi.Role.CANVAS,)))
 
         def lines():
-            found = []
-            for i in range(tree.get_child_count()):
-                card = tree.get_child_at_index(i)
-                if card is not None and " · " in card.get_description():
-                    found.append(f"{card.get_name()}: {card.get_description()}")
-            return found
+            return [f"{card.name()}: {card.description()}" for card in tree.children()
+                    if " · " in card.description()]
         read = self.wait_for("tree cards with their second line", lines)
         log(f"check: tree cards {read[:3]}")
         self.press_named("自由画布", (Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON))
@@ -854,19 +913,12 @@ def dump_tree(app):
     """Prints the showing part of the tree, one node a line (role, name, actions)."""
 
     def dump(node, depth):
-        try:
-            node.clear_cache()
-            actions = [node.get_action_name(i) for i in range(node.get_n_actions())] \
-                if "Action" in node.get_interfaces() else []
-            print("  " * depth + f"{node.get_role_name()} [{node.get_name()}] {' '.join(actions)}")
-            for i in range(node.get_child_count()):
-                child = node.get_child_at_index(i)
-                if child is not None and child.get_state_set().contains(Atspi.StateType.SHOWING):
-                    dump(child, depth + 1)
-        except GLib.Error as error:
-            print("  " * depth + f"({error.message})")
+        print("  " * depth + f"{node.role_name()} [{node.name()}] {' '.join(node.actions())}")
+        for child in node.children(limit=100000):
+            if child.has(Atspi.StateType.SHOWING):
+                dump(child, depth + 1)
 
-    dump(app, 0)
+    dump(Node(app), 0)
 
 
 def run_dump(args):

@@ -17,6 +17,15 @@ namespace taliro::platformsim {
 
 namespace {
 
+// The moment the demo workspace describes. The chat messages, meeting cards and files the loader
+// adds are dated back from it, as bootstrap.json dates its own records, so every list of the demo
+// keeps one order whatever day it is served on (dated back from the clock, the cards of a group
+// would pass its fixed messages as the days go by).
+QDateTime demoMoment()
+{
+    return QDateTime(QDate(2026, 12, 18), QTime(11, 0), Qt::OffsetFromUTC, 8 * 3600);
+}
+
 bool readFile(const QString& path, QByteArray* bytes, QString* error)
 {
     QFile file(path);
@@ -60,8 +69,8 @@ bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* works
     if (!readJsonObject(documentPath, &workspace->document, error))
         return false;
     if (sources.documentFile.isEmpty()) {
-        addChatDemoData(workspace->document, QDateTime::currentDateTime());
-        addGroupToolsDemoData(workspace->document, QDateTime::currentDateTime());
+        addChatDemoData(workspace->document, demoMoment());
+        addGroupToolsDemoData(workspace->document, demoMoment());
     }
 
     JsonObject accounts;
@@ -137,7 +146,7 @@ bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* works
         }
     }
     if (sources.documentFile.isEmpty())
-        addChatFileDemoData(workspace->document, workspace->files, QDateTime::currentDateTime());
+        addChatFileDemoData(workspace->document, workspace->files, demoMoment());
     const QString tutoring = dir.filePath(QStringLiteral("subject_planning.json"));
     if (sources.documentFile.isEmpty() && QFile::exists(tutoring)
         && !mergeSubjectPlanningDemo(tutoring, workspace, error))

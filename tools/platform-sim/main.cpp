@@ -1,5 +1,6 @@
 // taliro-platform-sim: serves the demo workspace on 127.0.0.1 for the desktop client.
-// The first line on stdout is "listening on http://127.0.0.1:<port>".
+// The first line on stdout is "listening on http://127.0.0.1:<port>", the second
+// "ai gateway on http://127.0.0.1:<port>" (the demo AI gateway's listener).
 
 #include "demo_ai_gateway.h"
 #include "demo_workspace.h"
@@ -96,6 +97,7 @@ int main(int argc, char* argv[])
             taliro::platformsim::AiAdminDemoRole::enterpriseAdministrator);
 
     std::printf("listening on %s\n", simulator.baseUrl().toUtf8().constData());
+    std::printf("ai gateway on %s\n", simulator.aiGateway().baseUrl().toUtf8().constData());
     std::fflush(stdout);
     return app.exec();
 }

@@ -650,6 +650,27 @@ private Q_SLOTS:
         compare(QStringLiteral("g-1002"));
     }
 
+    // The demo's generated messages are dated from the moment the demo describes, not from the
+    // clock, so they keep one place among the fixed ones of bootstrap.json on every day: in the
+    // student's group the three meeting cards come after the teacher's last message.
+    void demoMessagesKeepOneOrderWhateverTheDay()
+    {
+        std::vector<JsonObject> group;
+        for (const JsonObject& message : listOfMaps(field(m_sim->document(), "groupMessages"))) {
+            if (textValue(field(message, "groupId")) == QLatin1String("g-1001"))
+                group.push_back(message);
+        }
+        QStringList newestFirst;
+        for (std::size_t i = 0; i < group.size() && i < 5; ++i)
+            newestFirst.append(textValue(field(group[i], "id")));
+        QCOMPARE(
+            newestFirst,
+            QStringList({"gm-meet-live", "gm-meet-ended", "gm-meet-old", "gm-5001", "gm-5002"}));
+        QCOMPARE(textValue(field(group.front(), "createdAt")),
+                 QStringLiteral("2026-12-18T10:40:00+08:00"));
+        QCOMPARE(textValue(field(group.front(), "at")), QStringLiteral("10:40"));
+    }
+
     void groupMessageIsStoredAndServed()
     {
         const QByteArray cookie = signIn();
@@ -748,6 +769,15 @@ private Q_SLOTS:
         QVERIFY2(match.hasMatch(), qPrintable(line));
         const QString base = match.captured(1);
         QVERIFY(match.captured(2).toInt() > 0);
+        // The second line names the AI gateway's own listener, which answers there.
+        QTRY_VERIFY(process.canReadLine());
+        const QString gatewayLine = QString::fromUtf8(process.readLine()).trimmed();
+        const auto gateway
+            = QRegularExpression(QStringLiteral("^ai gateway on (http://127\\.0\\.0\\.1:\\d+)$"))
+                  .match(gatewayLine);
+        QVERIFY2(gateway.hasMatch(), qPrintable(gatewayLine));
+        QVERIFY(gateway.captured(1) != base);
+        QVERIFY(callAt(gateway.captured(1), "GET", QStringLiteral("/v1/agents")).status >= 400);
 
         QVERIFY(signInAt(base, kDemoPassword).isEmpty());
         const QByteArray cookie = signInAt(base, QStringLiteral("another secret"));

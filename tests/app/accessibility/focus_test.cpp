@@ -52,11 +52,6 @@ using namespace taliro::platformsim;
 
 namespace {
 
-// Pages whose own Tab stops are mended on their own branches (the chat's fillers and its
-// zero-height list of offline members, the canvas's order); the walk leaves them out until those
-// branches are in.
-const QStringList kPagesMendedElsewhere{QStringLiteral("messages"), QStringLiteral("organization")};
-
 // Pages without a background of their own to show: the canvas (its own dark colour), the chat
 // and NuviAI (white panes from edge to edge).
 const QStringList kPagesOfPanes{QStringLiteral("organization"), QStringLiteral("messages"),
@@ -399,8 +394,6 @@ void FocusTest::tabWalksVisibleStopsInReadingOrder()
     QTRY_COMPARE(shell->isWideLayout(), size.width() >= WorkspaceShell::kWideLayoutWidth);
     QStringList faults;
     for (const QString& id : shell->visibleModuleIds()) {
-        if (kPagesMendedElsewhere.contains(id))
-            continue;
         QWidget* page = showPage(app, id);
         QVERIFY2(page, qPrintable(id));
         windowManagerReactivates(app);

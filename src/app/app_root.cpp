@@ -142,6 +142,7 @@ void AppRoot::adoptTenantBrand(const SectionedDocument& bootstrap)
 
 void AppRoot::setWorkspace(SectionedDocument bootstrap)
 {
+    ++m_refetchRevision;
     m_workspace = std::make_shared<const SectionedDocument>(
         normalizeWorkspaceSections(std::move(bootstrap), m_workspace.get()));
 }

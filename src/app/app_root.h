@@ -88,6 +88,8 @@ public:
     quint64 modulesRevision() const { return m_modulesRevision; }
     quint64 brandRevision() const { return m_brandRevision; }
     quint64 userRevision() const { return m_userRevision; }
+    // Raised by every document fetched (sign-in, refresh, resync, a live event's refetch).
+    quint64 refetchRevision() const { return m_refetchRevision; }
 
     QCoro::Task<void> login(QString account, QString password);
     // Refetches the document; never fails (a failure becomes the error text).
@@ -164,6 +166,7 @@ private:
     quint64 m_modulesRevision = 0;
     quint64 m_brandRevision = 0;
     quint64 m_userRevision = 0;
+    quint64 m_refetchRevision = 0;
     const SectionedDocument* m_drawnDocument = nullptr;  // the document the last rebuild drew
     bool m_busy = false;
     bool m_restoring = true;

@@ -31,7 +31,7 @@ void FilesWorkspacePage::setInputs(const FilesPageInputs& inputs)
 {
     m_fetcher = inputs.fetcher;
     m_opener = inputs.opener;
-    shell::showListDocument(inputs.document, m_document, m_frame, m_list, fileList);
+    shell::showListDocument(inputs.document, m_document, m_frame, m_list, filePlan);
 }
 
 void FilesWorkspacePage::openRow(int row)

@@ -83,10 +83,8 @@ QCoro::Task<void> FilesWorkspacePage::openFile(JsonObject entry)
             Q_EMIT fileSaved(outcome.path, true);
         }
         co_return;
-    } catch (const AppException& error) {
-        failure = error.message();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = failureText(std::current_exception());
     }
     if (!self)
         co_return;

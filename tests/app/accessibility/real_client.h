@@ -20,7 +20,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHash>
 #include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -56,6 +60,37 @@ inline void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QWidget* focus = QApplication::focusWidget();
     QVERIFY2(focus, "nothing has the keyboard focus");
     QTest::keyClick(focus, Qt::Key(key), modifiers);
+}
+
+// The key as a keyboard's reaches the client: through the platform, which on X11 (xcb) turns the
+// context-menu key into a context menu request of its own. There the key goes through the X
+// server (xdotool's test keyboard) to the focused window, which must be active; elsewhere it is
+// handed to the platform's window as the platform hands it in. Returns false when it cannot be
+// sent (X11 without xdotool). Then wait on what the key does.
+inline bool pressOnTheKeyboard(QWidget* window, Qt::Key key,
+                               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+        return true;
+    }
+    static const QHash<int, QString> kKeysyms{{Qt::Key_Return, QStringLiteral("Return")},
+                                              {Qt::Key_F10, QStringLiteral("F10")},
+                                              {Qt::Key_Menu, QStringLiteral("Menu")},
+                                              {Qt::Key_Escape, QStringLiteral("Escape")}};
+    QString keys;
+    if (modifiers & Qt::ShiftModifier)
+        keys += QStringLiteral("shift+");
+    if (modifiers & Qt::ControlModifier)
+        keys += QStringLiteral("ctrl+");
+    keys += kKeysyms.value(key);
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty() || keys.endsWith(u'+') || keys.isEmpty())
+        return false;
+    QProcess process;
+    process.start(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
 }
 
 // A closed dialog gives the activation back to the main window on a desktop (the window manager

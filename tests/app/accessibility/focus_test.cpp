@@ -18,9 +18,11 @@
 #include "app/login_screen.h"
 #include "app/module_page_switch.h"
 #include "app/taliro_native_app.h"
+#include "core/ai/ai_assistant_controller.h"
 #include "core/storage/secure_session_store.h"
 #include "demo_simulator.h"
 #include "demo_workspace.h"
+#include "features/ai/ai_workspace_page.h"
 #include "features/meetings/native_trtc_meeting_page.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
@@ -43,6 +45,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -228,6 +231,29 @@ QDialog* openDialogThrough(QWidget* page, const QStringList& clicks)
         return nullptr;
     QDialog* dialog = openDialog();
     return QTest::qWaitFor([&] { return dialog->isActiveWindow(); }) ? dialog : nullptr;
+}
+
+// What `page` shows once it is done: its pending layouts and paints, its scrolls and fades, and
+// NuviAI's conversation, which it loads after it shows and then scrolls to its end, a moment
+// later (a walk begun before then sees the stops move under the keyboard). The test puts the
+// messages at their end itself, so a scroll still to come has nothing left to do.
+void settlePage(QWidget* window, QWidget* page)
+{
+    settle(window);
+    auto* assistant = qobject_cast<ai::AiWorkspacePage*>(page);
+    if (!assistant)
+        return;
+    const AiAssistantController* controller = assistant->controller();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !controller->loading()
+            && (controller->conversations().empty()
+                || (controller->selected() && !controller->selected()->messages.empty())),
+        20000);
+    settle(window);
+    auto* list = page->findChild<QScrollArea*>(QStringLiteral("ai-message-list"));
+    QVERIFY(list);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    settle(window);
 }
 
 std::unique_ptr<PlatformSimulator> startSimulator()
@@ -440,7 +466,9 @@ void FocusTest::tabWalksVisibleStopsInReadingOrder()
         QWidget* page = showPage(app, id);
         QVERIFY2(page, qPrintable(id));
         windowManagerReactivates(app);
-        settle(app);
+        settlePage(app, page);
+        if (QTest::currentTestFailed())
+            return;
         // From the shell's last stop before the page to the page's first.
         auto* sync = app->findChild<QWidget*>(QStringLiteral("shell-sync-button"));
         QVERIFY(sync && sync->isVisible());
@@ -633,7 +661,9 @@ void FocusTest::oneFocusSignPerControl()
             QWidget* page = showPage(app, id);
             QVERIFY2(page, qPrintable(id));
             windowManagerReactivates(app);
-            settle(app);
+            settlePage(app, page);
+            if (QTest::currentTestFailed())
+                return;
             auto* sync = app->findChild<QWidget*>(QStringLiteral("shell-sync-button"));
             QVERIFY(sync && sync->isVisible());
             sync->setFocus(Qt::TabFocusReason);

@@ -1,0 +1,175 @@
+// Pictures of what a person sees in the real client on the screen it runs on: signed in through
+// the sign-in screen against the platform simulator with the demo workspace, every page of the
+// rail (or the bottom bar) and the main dialogs opened through their pages. Each picture is the
+// whole screen (the window manager's frames included). Run by hand on a screen of the size to
+// look at, e.g.
+//   QT_QPA_PLATFORM=xcb tools/with-own-xvfb --wm -screen 0 1024x768x24 -- client_screenshots
+//   <folder>
+
+#include "app/app_root.h"
+#include "app/app_root_view.h"
+#include "app/module_page_switch.h"
+#include "app/taliro_native_app.h"
+#include "demo_simulator.h"
+#include "screenshot_harness.h"
+#include "shell/workspace_shell.h"
+#include "shell/workspace_shell_controller.h"
+#include "signed_in_client.h"
+#include "temporary_profile.h"
+#include "ui/interface_locale.h"
+#include "ui/theme/theme.h"
+#include "wait_for.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace taliro;
+
+namespace {
+
+struct DialogPath
+{
+    const char* name;
+    const char* moduleId;
+    // Object names clicked in turn; "row:NAME" chooses the first row of the list NAME.
+    QStringList clicks;
+};
+
+const DialogPath kDialogs[] = {
+    {"announcement-create", "announcements", {"announcement-create-button"}},
+    {"training-create", "subject_planning.training", {"training-create-button"}},
+    {"resource-categories", "subject_planning.resources", {"resource-category-button"}},
+    {"payment-batch", "subject_planning.delivery", {"payment-batch-button"}},
+    {"assignment",
+     "subject_planning.classroom",
+     {"classroom-tab-1", "row:classroom-plan-list", "classroom-publish"}},
+    {"meeting-create", "meetings", {"meeting-create-button"}},
+    {"position-create", "organization", {"architecture-create-position"}},
+    {"member-management", "organization", {"architecture-member-management"}},
+    {"identity-labels", "organization", {"architecture-identity-labels"}},
+    {"version-history", "organization", {"architecture-version-history"}},
+    {"ai-rename", "ai_workspace", {"ai-rename-button"}},
+    {"ai-management", "ai_workspace", {"ai-management-button"}},
+    {"chat-invite", "messages", {"chat-members-invite-button"}},
+    {"task", "tasks", {"row:workspace-list"}},
+    {"approval", "approvals", {"row:workspace-list"}},
+    {"customer", "customers", {"row:workspace-list"}},
+    {"schedule", "schedule", {"row:workspace-list"}},
+    {"contact", "contacts", {"row:workspace-list"}},
+};
+
+QDialog* shownDialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+QWidget* showPage(TaliroNativeApp& app, const QString& moduleId)
+{
+    WorkspaceShellController* controller = app.root()->shellController();
+    controller->reset();
+    controller->select(moduleId);
+    QWidget* page = app.view()->pages()->page(moduleId);
+    if (!page || !QTest::qWaitFor([&] { return app.view()->shell()->currentPage() == page; }))
+        return nullptr;
+    return page;
+}
+
+bool click(QWidget* page, const QString& what)
+{
+    if (what.startsWith(QLatin1String("row:"))) {
+        auto* list = page->findChild<QAbstractItemView*>(what.mid(4));
+        if (!list || !list->isVisible()
+            || !QTest::qWaitFor([&] { return list->model() && list->model()->rowCount() > 0; }))
+            return false;
+        const QModelIndex first = list->model()->index(0, 0);
+        list->scrollTo(first);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(first).center());
+        return true;
+    }
+    auto* button = page->findChild<QAbstractButton*>(what);
+    if (!button || !QTest::qWaitFor([&] { return button->isVisible() && button->isEnabled(); }))
+        return false;
+    button->click();
+    return true;
+}
+
+// The whole screen, as the display shows it.
+bool saveScreen(const testing::ScreenshotHarness& shots, QWidget* settleFirst, const QString& name)
+{
+    testing::ScreenshotHarness::settle(settleFirst);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const bool saved = shots.savePicture(screen->grabWindow(0), name);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(shots.path(name)));
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    testing::useTemporaryProfile(home.path());
+    QApplication application(argc, argv);
+    ui::installInterfaceLocale();
+    ui::applyTheme(application);
+    const testing::ScreenshotHarness shots
+        = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("client-screenshots"));
+
+    auto simulator = testing::startDemoSimulator(QStringLiteral(TALIRO_SIM_DEMO_DIR));
+    auto app = testing::signInThroughTheScreen(simulator->baseUrl());
+    if (!app) {
+        std::fprintf(stderr, "client_screenshots: the client did not sign in\n");
+        return 1;
+    }
+    app->activateWindow();
+    (void)QTest::qWaitForWindowActive(app.get());
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const QString size = QStringLiteral("%1x%2-").arg(screen.width()).arg(screen.height());
+    int failures = 0;
+
+    for (const QString& id : app->view()->shell()->visibleModuleIds()) {
+        QWidget* page = showPage(*app, id);
+        if (!page) {
+            std::printf("FAILED page %s\n", qPrintable(id));
+            ++failures;
+            continue;
+        }
+        testing::drainPostedEvents();
+        if (!saveScreen(shots, app.get(), size + QStringLiteral("page-") + id))
+            ++failures;
+    }
+    for (const DialogPath& path : kDialogs) {
+        QWidget* page = showPage(*app, QString::fromLatin1(path.moduleId));
+        bool opened = page != nullptr;
+        for (const QString& what : path.clicks)
+            opened = opened && click(page, what);
+        opened = opened && QTest::qWaitFor([] { return shownDialog() != nullptr; });
+        if (!opened) {
+            std::printf("FAILED dialog %s\n", path.name);
+            ++failures;
+            continue;
+        }
+        QDialog* dialog = shownDialog();
+        (void)QTest::qWaitForWindowExposed(dialog);
+        if (!saveScreen(shots, dialog, size + QStringLiteral("dialog-") + QLatin1String(path.name)))
+            ++failures;
+        dialog->reject();
+        QTest::qWaitFor([] { return shownDialog() == nullptr; });
+        app->activateWindow();
+        (void)QTest::qWaitForWindowActive(app.get());
+    }
+    return failures == 0 ? 0 : 1;
+}

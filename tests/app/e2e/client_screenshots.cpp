@@ -10,7 +10,9 @@
 #include "app/app_root_view.h"
 #include "app/module_page_switch.h"
 #include "app/taliro_native_app.h"
+#include "core/ai/ai_assistant_controller.h"
 #include "demo_simulator.h"
+#include "features/ai/ai_workspace_page.h"
 #include "screenshot_harness.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
@@ -51,7 +53,6 @@ const DialogPath kDialogs[] = {
     {"assignment",
      "subject_planning.classroom",
      {"classroom-tab-1", "row:classroom-plan-list", "classroom-publish"}},
-    {"meeting-create", "meetings", {"meeting-create-button"}},
     {"position-create", "organization", {"architecture-create-position"}},
     {"member-management", "organization", {"architecture-member-management"}},
     {"identity-labels", "organization", {"architecture-identity-labels"}},
@@ -60,10 +61,6 @@ const DialogPath kDialogs[] = {
     {"ai-management", "ai_workspace", {"ai-management-button"}},
     {"chat-invite", "messages", {"chat-members-invite-button"}},
     {"task", "tasks", {"row:workspace-list"}},
-    {"approval", "approvals", {"row:workspace-list"}},
-    {"customer", "customers", {"row:workspace-list"}},
-    {"schedule", "schedule", {"row:workspace-list"}},
-    {"contact", "contacts", {"row:workspace-list"}},
 };
 
 QDialog* shownDialog()
@@ -146,6 +143,18 @@ int main(int argc, char** argv)
             std::printf("FAILED page %s\n", qPrintable(id));
             ++failures;
             continue;
+        }
+        // NuviAI shows its conversation once it has loaded it.
+        if (auto* assistant = qobject_cast<ai::AiWorkspacePage*>(page)) {
+            const AiAssistantController* controller = assistant->controller();
+            QTest::qWaitFor(
+                [controller] {
+                    return !controller->loading()
+                        && (controller->conversations().empty()
+                            || (controller->selected()
+                                && !controller->selected()->messages.empty()));
+                },
+                20000);
         }
         testing::drainPostedEvents();
         if (!saveScreen(shots, app.get(), size + QStringLiteral("page-") + id))

@@ -212,20 +212,8 @@ void addDialogRows()
 QDialog* openDialogThrough(QWidget* page, const QStringList& clicks)
 {
     for (const QString& click : clicks) {
-        if (click.startsWith(QLatin1String("row:"))) {
-            auto* list = page->findChild<QAbstractItemView*>(click.mid(4));
-            if (!list || !list->isVisible()
-                || !QTest::qWaitFor([&] { return list->model() && list->model()->rowCount() > 0; }))
-                return nullptr;
-            const QModelIndex first = list->model()->index(0, 0);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              list->visualRect(first).center());
-            continue;
-        }
-        auto* button = page->findChild<QAbstractButton*>(click);
-        if (!button || !QTest::qWaitFor([&] { return button->isVisible() && button->isEnabled(); }))
+        if (!clickOn(page, click))
             return nullptr;
-        button->click();
     }
     if (!QTest::qWaitFor([] { return openDialog() != nullptr; }))
         return nullptr;
@@ -254,6 +242,25 @@ void settlePage(QWidget* window, QWidget* page)
     QVERIFY(list);
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     settle(window);
+}
+
+// Shows the page of `moduleId` into `page` and walks Tab into it from the shell's last stop
+// before it, the window as a window manager leaves it and the page settled. Whether Tab reached
+// the page the caller asks; the test fails when the page or that stop does not show.
+void tabIntoPage(TaliroNativeApp* app, const QString& moduleId, QWidget** page)
+{
+    *page = testing::showPage(*app, moduleId);
+    QVERIFY2(*page, qPrintable(moduleId));
+    windowManagerReactivates(app);
+    settlePage(app, *page);
+    if (QTest::currentTestFailed())
+        return;
+    auto* sync = app->findChild<QWidget*>(QStringLiteral("shell-sync-button"));
+    QVERIFY(sync && sync->isVisible());
+    sync->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), sync);
+    for (int step = 0; step < 20 && !(*page)->isAncestorOf(QApplication::focusWidget()); ++step)
+        press(Qt::Key_Tab);
 }
 
 std::unique_ptr<PlatformSimulator> startSimulator()
@@ -463,19 +470,11 @@ void FocusTest::tabWalksVisibleStopsInReadingOrder()
     QTRY_COMPARE(shell->isWideLayout(), size.width() >= WorkspaceShell::kWideLayoutWidth);
     QStringList faults;
     for (const QString& id : shell->visibleModuleIds()) {
-        QWidget* page = showPage(app, id);
-        QVERIFY2(page, qPrintable(id));
-        windowManagerReactivates(app);
-        settlePage(app, page);
+        // From the shell's last stop before the page to the page's first.
+        QWidget* page = nullptr;
+        tabIntoPage(app, id, &page);
         if (QTest::currentTestFailed())
             return;
-        // From the shell's last stop before the page to the page's first.
-        auto* sync = app->findChild<QWidget*>(QStringLiteral("shell-sync-button"));
-        QVERIFY(sync && sync->isVisible());
-        sync->setFocus(Qt::TabFocusReason);
-        QCOMPARE(QApplication::focusWidget(), sync);
-        for (int step = 0; step < 20 && !page->isAncestorOf(QApplication::focusWidget()); ++step)
-            press(Qt::Key_Tab);
         if (!page->isAncestorOf(QApplication::focusWidget())) {
             faults << id + QStringLiteral(": Tab does not reach the page");
             continue;
@@ -658,18 +657,10 @@ void FocusTest::oneFocusSignPerControl()
     QStringList faults;
     if (moduleId.isEmpty()) {
         for (const QString& id : app->view()->shell()->visibleModuleIds()) {
-            QWidget* page = showPage(app, id);
-            QVERIFY2(page, qPrintable(id));
-            windowManagerReactivates(app);
-            settlePage(app, page);
+            QWidget* page = nullptr;
+            tabIntoPage(app, id, &page);
             if (QTest::currentTestFailed())
                 return;
-            auto* sync = app->findChild<QWidget*>(QStringLiteral("shell-sync-button"));
-            QVERIFY(sync && sync->isVisible());
-            sync->setFocus(Qt::TabFocusReason);
-            for (int step = 0; step < 20 && !page->isAncestorOf(QApplication::focusWidget());
-                 ++step)
-                press(Qt::Key_Tab);
             walkFocusSigns(page, witness, id, &faults);
         }
     } else {

@@ -8,6 +8,7 @@
 //     QVERIFY(taliro::testing::signInDemo(*app));
 //     QWidget* page = taliro::testing::showPage(*app, QStringLiteral("notifications"));
 
+#include "signed_in_client.h"
 #include "wait_for.h"
 #include "app/app_root.h"
 #include "app/app_root_view.h"
@@ -32,20 +33,6 @@
 namespace taliro::testing {
 
 inline const QString kDemoPassword = QStringLiteral("taliro-demo-2026");
-
-// The dialog a page has open (dialogs keep their own modality, so Qt's active modal widget is
-// not the way to find them), or null.
-inline QDialog* openDialog()
-{
-    if (auto* active = qobject_cast<QDialog*>(QApplication::activeWindow());
-        active && active->isVisible())
-        return active;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
 
 // The popup menu open now, or null.
 inline QMenu* openMenu()
@@ -122,20 +109,6 @@ inline bool signInDemo(TaliroNativeApp& app)
         return false;
     app.root()->login(QStringLiteral("admin"), kDemoPassword);
     return QTest::qWaitFor([&] { return app.view()->shell() != nullptr; }, 10000);
-}
-
-// Shows the page of `moduleId` through the root's module page switch, its posted events
-// delivered; null when it does not show.
-inline QWidget* showPage(TaliroNativeApp& app, const QString& moduleId)
-{
-    WorkspaceShellController* controller = app.root()->shellController();
-    controller->reset();
-    controller->select(moduleId);
-    QWidget* page = app.view()->pages()->page(moduleId);
-    if (!page || !QTest::qWaitFor([&] { return app.view()->shell()->currentPage() == page; }))
-        return nullptr;
-    drainPostedEvents();
-    return page;
 }
 
 }  // namespace taliro::testing

@@ -63,46 +63,6 @@ const DialogPath kDialogs[] = {
     {"task", "tasks", {"row:workspace-list"}},
 };
 
-QDialog* shownDialog()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
-QWidget* showPage(TaliroNativeApp& app, const QString& moduleId)
-{
-    WorkspaceShellController* controller = app.root()->shellController();
-    controller->reset();
-    controller->select(moduleId);
-    QWidget* page = app.view()->pages()->page(moduleId);
-    if (!page || !QTest::qWaitFor([&] { return app.view()->shell()->currentPage() == page; }))
-        return nullptr;
-    return page;
-}
-
-bool click(QWidget* page, const QString& what)
-{
-    if (what.startsWith(QLatin1String("row:"))) {
-        auto* list = page->findChild<QAbstractItemView*>(what.mid(4));
-        if (!list || !list->isVisible()
-            || !QTest::qWaitFor([&] { return list->model() && list->model()->rowCount() > 0; }))
-            return false;
-        const QModelIndex first = list->model()->index(0, 0);
-        list->scrollTo(first);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          list->visualRect(first).center());
-        return true;
-    }
-    auto* button = page->findChild<QAbstractButton*>(what);
-    if (!button || !QTest::qWaitFor([&] { return button->isVisible() && button->isEnabled(); }))
-        return false;
-    button->click();
-    return true;
-}
-
 // The whole screen, as the display shows it.
 bool saveScreen(const testing::ScreenshotHarness& shots, QWidget* settleFirst, const QString& name)
 {
@@ -138,7 +98,7 @@ int main(int argc, char** argv)
     int failures = 0;
 
     for (const QString& id : app->view()->shell()->visibleModuleIds()) {
-        QWidget* page = showPage(*app, id);
+        QWidget* page = testing::showPage(*app, id);
         if (!page) {
             std::printf("FAILED page %s\n", qPrintable(id));
             ++failures;
@@ -147,7 +107,7 @@ int main(int argc, char** argv)
         // NuviAI shows its conversation once it has loaded it.
         if (auto* assistant = qobject_cast<ai::AiWorkspacePage*>(page)) {
             const AiAssistantController* controller = assistant->controller();
-            QTest::qWaitFor(
+            (void)QTest::qWaitFor(
                 [controller] {
                     return !controller->loading()
                         && (controller->conversations().empty()
@@ -161,22 +121,22 @@ int main(int argc, char** argv)
             ++failures;
     }
     for (const DialogPath& path : kDialogs) {
-        QWidget* page = showPage(*app, QString::fromLatin1(path.moduleId));
+        QWidget* page = testing::showPage(*app, QString::fromLatin1(path.moduleId));
         bool opened = page != nullptr;
         for (const QString& what : path.clicks)
-            opened = opened && click(page, what);
-        opened = opened && QTest::qWaitFor([] { return shownDialog() != nullptr; });
+            opened = opened && testing::clickOn(page, what);
+        opened = opened && QTest::qWaitFor([] { return testing::openDialog() != nullptr; });
         if (!opened) {
             std::printf("FAILED dialog %s\n", path.name);
             ++failures;
             continue;
         }
-        QDialog* dialog = shownDialog();
+        QDialog* dialog = testing::openDialog();
         (void)QTest::qWaitForWindowExposed(dialog);
         if (!saveScreen(shots, dialog, size + QStringLiteral("dialog-") + QLatin1String(path.name)))
             ++failures;
         dialog->reject();
-        QTest::qWaitFor([] { return shownDialog() == nullptr; });
+        (void)QTest::qWaitFor([] { return testing::openDialog() == nullptr; });
         app->activateWindow();
         (void)QTest::qWaitForWindowActive(app.get());
     }

@@ -76,7 +76,7 @@ LoginScreen::LoginScreen(const AppBrand& brand, QWidget* parent) : QWidget(paren
                   + ui::focusOutlineRule(QStringLiteral(
                       "QPushButton#login-forgot-button, QPushButton#login-register-button"))
                   + QStringLiteral("QPushButton#login-submit-button[keyboardFocus=\"true\"]:focus "
-                                   "{ border: %1px solid %2; }")
+                                   "{ border: %1px solid %2; outline: none; }")
                         .arg(ui::theme::kFocusRingWidth)
                         .arg(QLatin1String(ui::theme::kFocusRingOnFilled)));
 

@@ -1212,7 +1212,7 @@ QString focusOutlineRule(const QString& selectors)
     return keyboardFocusOutlineRule(selectors);
 }
 
-void paintFocusOutline(QPainter& painter, const QRectF& box, qreal radius)
+void paintFocusOutline(QPainter& painter, const QRectF& box, qreal radius, const QColor& colour)
 {
     // The widget painted (a list's rows: its viewport) and, above it, the one with the focus:
     // only the keyboard's focus draws the ring.
@@ -1231,7 +1231,8 @@ void paintFocusOutline(QPainter& painter, const QRectF& box, qreal radius)
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(theme::color(theme::kSeed), theme::kFocusRingWidth));
+    painter.setPen(
+        QPen(colour.isValid() ? colour : theme::color(theme::kSeed), theme::kFocusRingWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius, radius);
     painter.restore();

@@ -105,9 +105,10 @@ void setArrowKeyGrid(QAbstractButton* button, const QString& group);
 // while they have the keyboard's focus; add it after the rules that set their border.
 QString focusOutlineRule(const QString& selectors);
 
-// Draws the theme's focus outline as a rounded rectangle inside `box`; nothing when the widget
-// painted (or the one above it holding the focus, a list for its rows) has the focus from a
-// click or the program rather than the keyboard.
-void paintFocusOutline(QPainter& painter, const QRectF& box, qreal radius);
+// Draws the theme's focus outline as a rounded rectangle inside `box` (in the seed colour unless
+// `colour` is given); nothing when the widget painted (or the one above it holding the focus, a
+// list for its rows) has the focus from a click or the program rather than the keyboard.
+void paintFocusOutline(QPainter& painter, const QRectF& box, qreal radius,
+                       const QColor& colour = QColor());
 
 }  // namespace taliro::ui

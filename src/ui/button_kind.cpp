@@ -26,7 +26,9 @@ void setButtonKind(QPushButton* button, ButtonKind kind)
     look += QStringLiteral(
                 "QPushButton { border-radius: %1px; padding: 8px 16px; font-weight: "
                 "@weight.semiBold; }"
-                "QPushButton[keyboardFocus=\"true\"]:focus { border: 2px solid @accentStrong; }"
+                // One pixel less padding for the wider border: the button keeps its size.
+                "QPushButton[keyboardFocus=\"true\"]:focus { border: 2px solid @accentStrong; "
+                "padding: 7px 15px; outline: none; }"
                 "QPushButton:disabled { background: @outline; color: @mutedText; "
                 "border: 1px solid @outline; }")
                 .arg(theme::kFieldRadius);

@@ -152,7 +152,8 @@ QString keyboardFocusOutlineRule(const QString& selectors)
     QStringList focused;
     for (const QString& selector : selectors.split(QLatin1Char(','), Qt::SkipEmptyParts))
         focused << selector.trimmed() + QStringLiteral("[keyboardFocus=\"true\"]:focus");
-    return QStringLiteral("%1 { border: %2px solid %3; }\n")
+    // "outline: none": the style draws no focus box of its own beside it.
+    return QStringLiteral("%1 { border: %2px solid %3; outline: none; }\n")
         .arg(focused.join(QStringLiteral(", ")))
         .arg(theme::kFocusRingWidth)
         .arg(QLatin1String(theme::kSeed));

@@ -6,13 +6,22 @@
 //
 //     auto app = taliro::testing::signInThroughTheScreen(simulator->baseUrl());
 //     QVERIFY(app);
+// And what a person does with it next: a page shown, a control clicked, the dialog it opens.
 
 #include "app/app_root.h"
 #include "app/app_root_view.h"
 #include "app/login_screen.h"
+#include "app/module_page_switch.h"
 #include "app/taliro_native_app.h"
 #include "core/brand/app_brand.h"
+#include "shell/workspace_shell.h"
+#include "shell/workspace_shell_controller.h"
+#include "wait_for.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QString>
 #include <QTest>
@@ -44,6 +53,57 @@ inline std::unique_ptr<TaliroNativeApp> signInThroughTheScreen(const QString& se
     if (!QTest::qWaitFor([&app] { return app->view()->shell() != nullptr; }, 10000))
         return nullptr;
     return app;
+}
+
+// The dialog a page has open (dialogs keep their own modality, so Qt's active modal widget is
+// not the way to find them), or null.
+inline QDialog* openDialog()
+{
+    if (auto* active = qobject_cast<QDialog*>(QApplication::activeWindow());
+        active && active->isVisible())
+        return active;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Shows the page of `moduleId` through the root's module page switch, its posted events
+// delivered; null when it does not show.
+inline QWidget* showPage(TaliroNativeApp& app, const QString& moduleId)
+{
+    WorkspaceShellController* controller = app.root()->shellController();
+    controller->reset();
+    controller->select(moduleId);
+    QWidget* page = app.view()->pages()->page(moduleId);
+    if (!page || !QTest::qWaitFor([&] { return app.view()->shell()->currentPage() == page; }))
+        return nullptr;
+    drainPostedEvents();
+    return page;
+}
+
+// Clicks `what` on `page` once it can be clicked: the button of that object name, or with
+// "row:NAME" the first row of the list NAME (by the pointer), once it has one. False when it
+// does not come.
+inline bool clickOn(QWidget* page, const QString& what)
+{
+    if (what.startsWith(QLatin1String("row:"))) {
+        auto* list = page->findChild<QAbstractItemView*>(what.mid(4));
+        if (!list || !list->isVisible()
+            || !QTest::qWaitFor([&] { return list->model() && list->model()->rowCount() > 0; }))
+            return false;
+        const QModelIndex first = list->model()->index(0, 0);
+        list->scrollTo(first);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(first).center());
+        return true;
+    }
+    auto* button = page->findChild<QAbstractButton*>(what);
+    if (!button || !QTest::qWaitFor([&] { return button->isVisible() && button->isEnabled(); }))
+        return false;
+    button->click();
+    return true;
 }
 
 }  // namespace taliro::testing

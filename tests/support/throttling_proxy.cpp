@@ -1,6 +1,7 @@
 #include "throttling_proxy.h"
 
 #include <QHostAddress>
+#include <QtCore/qtestsupport_core.h>
 
 #include <algorithm>
 
@@ -55,6 +56,23 @@ void ThrottlingProxy::release()
 {
     m_limit.reset();
     m_holding = false;
+}
+
+bool ThrottlingProxy::untilReported(const std::function<bool()>& reported)
+{
+    // Longer than Qt's interval between two upload progress reports, so that a write after it is
+    // reported.
+    constexpr int kQuietMs = 500;
+    constexpr qint64 kStep = 64 * 1024;
+    for (int nudge = 0; nudge < 40; ++nudge) {
+        if (QTest::qWaitFor(reported, kQuietMs))
+            return true;
+        if (!m_holding)
+            continue;  // still on its way, or released
+        holdAfter(kStep);
+        QTest::qWaitFor([&] { return m_holding || reported(); }, 30000);
+    }
+    return reported();
 }
 
 void ThrottlingProxy::accept()

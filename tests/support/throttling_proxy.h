@@ -12,6 +12,7 @@
 //   proxy.holdAfter(2 * 1024 * 1024);
 //   ... start the upload ...
 //   QTRY_VERIFY(proxy.isHolding());   // the request is half way
+//   QVERIFY(proxy.untilReported([&] { return progress->percent() > 0; }));
 //   proxy.release();                   // the rest goes on; the server answers
 
 #include <QObject>
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -43,6 +45,14 @@ public:
     bool isHolding() const { return m_holding; }
     // Reads on (at the rate) without a limit.
     void release();
+    // While holding: waits until `reported()` is true, letting a little more through now and then
+    // when it is not. Qt reports a request's upload progress at most every 100 ms and drops the
+    // counts in between, so the count of the last bytes written before the hold can stay
+    // unreported for as long as the upload stands still (on a loaded machine the whole first
+    // stretch can fall within one such interval); a few more bytes going on make the client
+    // write again and Qt say where it is. Holding again afterwards (or done, when the body ended
+    // meanwhile); false when nothing was reported after all.
+    bool untilReported(const std::function<bool()>& reported);
     // Client bytes passed on so far.
     qint64 forwarded() const { return m_forwarded; }
 

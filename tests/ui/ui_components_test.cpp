@@ -8,6 +8,7 @@
 #include "platform/gui/desktop_external_opener.h"
 #include "platform/gui/native_attachment_picker.h"
 #include "ui/glyph_icons.h"
+#include "ui/layout/flow_row.h"
 #include "ui/layout/info_row.h"
 #include "ui/layout/layout_grid.h"
 #include "ui/layout/page_pad.h"
@@ -22,6 +23,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListView>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -108,6 +111,7 @@ private slots:
     void layoutGridWrapsIntoRows();
     void layoutGridEmptyTakesNoHeight();
     void layoutGridSkipsHiddenChildren();
+    void flowRowKeepsTheHeightOfItsLines();
     void simpleComponents();
 
     void openExternalTarget_data();
@@ -250,6 +254,37 @@ void UiComponentsTest::layoutGridSkipsHiddenChildren()
     QCOMPARE(grid->heightForWidth(1000), 40);
     grid->setGeometry(QRect(0, 0, 1000, 40));
     QCOMPARE(shown->geometry().topLeft(), QPoint(0, 0));
+}
+
+// Four cards that wrap into two lines above a list, in a window short of room: the row keeps both
+// lines (the window's least height grows, the list gives way) rather than cutting the second off.
+void UiComponentsTest::flowRowKeepsTheHeightOfItsLines()
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* holder = new QWidget(&window);
+    auto* flow = new ui::FlowRow(12, holder);
+    QList<QWidget*> cards;
+    for (int i = 0; i < 4; ++i) {
+        auto* card = new QWidget(holder);
+        card->setFixedSize(200, 100);
+        flow->addWidget(card);
+        cards.append(card);
+    }
+    column->addWidget(holder);
+    column->addWidget(new QListView(&window), 1);
+    window.resize(430, 160);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(cards[2]->geometry(), QRect(0, 112, 200, 100));
+    QTRY_VERIFY(holder->height() >= 212);
+    for (const QWidget* card : std::as_const(cards))
+        QVERIFY(holder->rect().contains(card->geometry()));
+    // Wide enough for one line: it takes one line's height again.
+    window.resize(900, 160);
+    QTRY_COMPARE(cards[3]->geometry(), QRect(3 * 212, 0, 200, 100));
+    QTRY_COMPARE(holder->minimumSizeHint().height(), 100);
 }
 
 void UiComponentsTest::simpleComponents()

@@ -523,7 +523,7 @@ QWidget* ChatWorkspacePage::buildSidebar()
             "transparent;background:transparent;color:@mutedText;font-size:@size.large;}"
             "QPushButton:checked{color:@accent;font-weight:@weight.bold;border-bottom:2px solid "
             "@accent;}"
-            "QPushButton[keyboardFocus=\"true\"]:focus{background:@quietFill;}")));
+            "QPushButton[keyboardFocus=\"true\"]:focus{background:@quietFill;outline:none;}")));
         ui::setArrowKeyGroup(button, QStringLiteral("chat-tabs"), Qt::Horizontal);
         return button;
     };

@@ -237,7 +237,9 @@ QWidget* GroupToolsPane::buildGroupTools()
             "QToolButton{border:none;font-size:@size.caption;color:@text;padding:2px;}"
             "QToolButton:disabled{color:@faintText;}"
             "QToolButton:hover{background:@subtleFill;border-radius:10px;}"))
-        + ui::focusOutlineRule(QStringLiteral("QToolButton")));
+        + ui::focusOutlineRule(QStringLiteral("QToolButton"))
+        // The outline takes the place of the padding: the tool keeps its size.
+        + QStringLiteral("QToolButton[keyboardFocus=\"true\"]:focus{padding:0px;}"));
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(8, 12, 8, 12);
     grid->setHorizontalSpacing(8);

@@ -13,6 +13,7 @@
 #include "ui/accessibility.h"
 #include "ui/card_frame.h"
 #include "ui/choice_list_view.h"
+#include "ui/dialog_fit.h"
 #include "ui/glyph_icons.h"
 #include "ui/labels.h"
 #include "ui/theme/theme.h"
@@ -761,6 +762,7 @@ void SubjectPlanningWorkbenchPage::openPaymentBatch()
             [this, planId](const PaymentBatchPayload& payload) {
                 (void)m_controller->submitPaymentBatch(planId, payload);
             });
+    ui::fitDialogToScreen(dialog);
     dialog->open();
     Q_EMIT dialogOpened(dialog);
 }
@@ -792,6 +794,7 @@ void SubjectPlanningWorkbenchPage::openOrderAction(const QString& orderId)
         connect(dialog, &QDialog::accepted, this,
                 [this, planId, orderId] { (void)m_controller->confirmFinance(planId, orderId); });
         dialog->setMinimumWidth(360);
+        ui::fitDialogToScreen(dialog);
         dialog->open();
         Q_EMIT dialogOpened(dialog);
         break;
@@ -804,6 +807,7 @@ void SubjectPlanningWorkbenchPage::openOrderAction(const QString& orderId)
                 [this, planId, orderId, subjectName](const OrderSchedulePayload& payload) {
                     (void)m_controller->scheduleOrder(planId, orderId, subjectName, payload);
                 });
+        ui::fitDialogToScreen(dialog);
         dialog->open();
         Q_EMIT dialogOpened(dialog);
         break;
@@ -832,6 +836,7 @@ void SubjectPlanningWorkbenchPage::openLessonSchedule(const QString& lessonId)
         (void)m_controller->rescheduleLesson(planId, lesson, guard->teacherId(), guard->timeText(),
                                              guard->removePreviousTeacher());
     });
+    ui::fitDialogToScreen(dialog);
     dialog->open();
     Q_EMIT dialogOpened(dialog);
 }

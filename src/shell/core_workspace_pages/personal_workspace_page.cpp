@@ -88,7 +88,9 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent)
             "border-radius: 10px;"
             " padding: 10px 18px; font-size: @size.body; font-weight: @weight.bold; }"
             "QPushButton:hover { background: @dangerHover; }"))
-        + ui::focusOutlineRule(QStringLiteral("QPushButton")));
+        + ui::focusOutlineRule(QStringLiteral("QPushButton"))
+        // One pixel less padding for the wider border: the button keeps its size.
+        + QStringLiteral("QPushButton[keyboardFocus=\"true\"]:focus { padding: 9px 17px; }"));
     connect(m_logout, &QPushButton::clicked, this, [this] {
         if (m_onLogout)
             m_onLogout();

@@ -30,7 +30,7 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
                                      "@accent; border: none; padding: 8px 14px; }"
                                      "QPushButton[flat=\"true\"]:disabled { color: @faintText; }"))
                   + QStringLiteral("QPushButton[filled=\"true\"][keyboardFocus=\"true\"]:focus {"
-                                   " border: %1px solid %2; }")
+                                   " border: %1px solid %2; outline: none; }")
                         .arg(ui::theme::kFocusRingWidth)
                         .arg(QLatin1String(ui::theme::kFocusRingOnFilled))
                   + ui::focusOutlineRule(QStringLiteral("QPushButton[flat=\"true\"]")));

@@ -38,8 +38,22 @@ QSize FlowRow::minimumSize() const
         if (!item->isEmpty())
             size = size.expandedTo(item->minimumSize());
     }
+    size.setHeight(std::max(size.height(), m_linesHeight));
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void FlowRow::setGeometry(const QRect& rect)
+{
+    ArrangedLayout::setGeometry(rect);
+    const int lines = arrange(contentsRect(), false);
+    if (lines == m_linesHeight)
+        return;
+    // The least height changed with the width: the layouts above take it in.
+    m_linesHeight = lines;
+    invalidate();
+    if (QWidget* holder = parentWidget())
+        holder->updateGeometry();
 }
 
 Qt::Orientations FlowRow::expandingDirections() const

@@ -1,6 +1,7 @@
 #include "ui/theme/theme.h"
 
 #include "ui/accessibility.h"
+#include "ui/theme/theme_style.h"
 #include "ui/wheel_guard.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPalette>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -318,9 +318,8 @@ QDateEdit:focus, QTimeEdit:focus, QDateTimeEdit:focus {
 QFrame[%7="true"] { background: white; border: 1px solid %3; border-radius: %9px; }
 QPushButton { background: %5; color: white; border: none; border-radius: %4px; padding: 8px 16px; }
 QPushButton:disabled { background: %3; color: %10; }
-QPushButton[keyboardFocus="true"]:focus { border: %11px solid %12; }
 QPushButton[flat="true"] { background: transparent; color: %5; }
-QPushButton[flat="true"][keyboardFocus="true"]:focus { border: %11px solid %5; }
+/* The outline of a button the keyboard is on is the style's (ui/theme/theme_style.h). */
 QLabel { background: transparent; }
 QLabel[%15="true"] { color: @secondaryText; font-size: @size.fieldLabel; }
 )")
@@ -332,8 +331,6 @@ QLabel[%15="true"] { color: @secondaryText; font-size: @size.fieldLabel; }
                               .arg(QLatin1String(kCardProperty), QLatin1String(kText))
                               .arg(kCardRadius)
                               .arg(QLatin1String(kMutedText))
-                              .arg(kFocusRingWidth)
-                              .arg(QLatin1String(kFocusRingOnFilled))
                               .arg(QLatin1String(kStrongOutline), QLatin1String(kFaintText))
                               .arg(QLatin1String(kFieldLabelProperty));
     return sheet(style);
@@ -380,8 +377,7 @@ void drawDropDownArrows()
 void applyTheme(QApplication& app)
 {
     using namespace theme;
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
+    app.setStyle(new ThemeStyle());
 
     // A light scheme around the seed colour.
     QPalette palette = app.palette();

@@ -871,6 +871,9 @@ void AccessibilityTest::menusFromTheKeyboard()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QStringList, entries);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")
+        && QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("keys through the X server need xdotool (scripts/install-deps installs it)");
 
     TaliroNativeApp* app = signedInClient();
     QVERIFY(app);
@@ -886,9 +889,17 @@ void AccessibilityTest::menusFromTheKeyboard()
     press(moduleId == QLatin1String("messages") ? Qt::Key_End : Qt::Key_Home);
     QTest::mouseMove(app, QPoint(2, app->height() - 2));
 
-    press(key, Qt::KeyboardModifiers(modifiers));
+    // Through the platform, as a keyboard's key comes (on X11 the context-menu key is the
+    // platform's own context menu request).
+    QVERIFY(pressOnTheKeyboard(app, Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
     QTRY_VERIFY(openMenu());
     QMenu* menu = openMenu();
+    // One menu: the key and the platform's request do not open it twice.
+    drainPostedEvents();
+    int menus = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        menus += qobject_cast<QMenu*>(window) && window->isVisible() ? 1 : 0;
+    QCOMPARE(menus, 1);
     QStringList shown;
     for (QAction* action : menu->actions())
         shown << action->text();
@@ -926,7 +937,7 @@ void AccessibilityTest::menusFromTheKeyboard()
 
     if (moduleId == QLatin1String("announcements")) {
         // Return chooses: the first entry, "编辑", opens the editor.
-        press(key, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(pressOnTheKeyboard(app, Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
         QTRY_VERIFY(openMenu());
         QTest::keyClick(openMenu(), Qt::Key_Return);
         QTRY_VERIFY(!openMenu());

@@ -5,7 +5,8 @@
 //   the brand the card shows;
 // - Tab walks every page through visible stops only, in reading order;
 // - the arrow keys move through the module centre's grid by rows and columns;
-// - a control draws its focus box only while its focus came from the keyboard;
+// - a control draws its focus box only while its focus came from the keyboard, and one sign of it
+//   only: the theme's, never the style's box beside it;
 // - every page lies on the one page colour, and its drop-downs end in their arrow only.
 
 #include "real_client.h"
@@ -17,14 +18,17 @@
 #include "app/login_screen.h"
 #include "app/module_page_switch.h"
 #include "app/taliro_native_app.h"
+#include "core/ai/ai_assistant_controller.h"
 #include "core/storage/secure_session_store.h"
 #include "demo_simulator.h"
 #include "demo_workspace.h"
+#include "features/ai/ai_workspace_page.h"
 #include "features/meetings/native_trtc_meeting_page.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/focus_rules.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/theme_style.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -38,12 +42,15 @@
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace taliro;
@@ -158,6 +165,104 @@ bool nearColour(const QColor& a, const QColor& b, int tolerance = 6)
         <= tolerance;
 }
 
+// The application's style, telling which controls asked it for their focus box (which it draws as
+// the theme's outline) and, while `hidden`, drawing none.
+class FocusBoxWitness : public ui::ThemeStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_FrameFocusRect && (option->state & State_KeyboardFocusChange)) {
+            askedBy.insert(widget);
+            if (hidden)
+                return;
+        }
+        ui::ThemeStyle::drawPrimitive(element, option, painter, widget);
+    }
+    mutable QSet<const QWidget*> askedBy;
+    bool hidden = false;
+};
+
+// The dialogs the tests open through their pages: the page, the buttons clicked in turn to open
+// the dialog (object names; "row:NAME" chooses the first row of the list NAME), and the start of
+// the accessible name of its first field ("-": a dialog without fields).
+void addDialogRows()
+{
+    QTest::addColumn<QString>("moduleId");
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("创建岗位") << "organization" << QStringList{"architecture-create-position"}
+                              << "搜索标准岗位";
+    QTest::newRow("布置新作业") << "subject_planning.classroom"
+                                << QStringList{"classroom-tab-1", "row:classroom-plan-list",
+                                               "classroom-publish"}
+                                << "作业名称";
+    QTest::newRow("新建喜报") << "announcements" << QStringList{"announcement-create-button"}
+                              << "学生姓名";
+    QTest::newRow("开始培训") << "subject_planning.training"
+                              << QStringList{"training-create-button"} << "";
+    QTest::newRow("管理分类") << "subject_planning.resources"
+                              << QStringList{"resource-category-button"} << "-";
+    QTest::newRow("重命名会话") << "ai_workspace" << QStringList{"ai-rename-button"} << "";
+    QTest::newRow("AI管理") << "ai_workspace" << QStringList{"ai-management-button"} << "-";
+}
+
+// Clicks `clicks` (see addDialogRows) on `page` in turn; the dialog they open, active, or null.
+QDialog* openDialogThrough(QWidget* page, const QStringList& clicks)
+{
+    for (const QString& click : clicks) {
+        if (!clickOn(page, click))
+            return nullptr;
+    }
+    if (!QTest::qWaitFor([] { return openDialog() != nullptr; }))
+        return nullptr;
+    QDialog* dialog = openDialog();
+    return QTest::qWaitFor([&] { return dialog->isActiveWindow(); }) ? dialog : nullptr;
+}
+
+// What `page` shows once it is done: its pending layouts and paints, its scrolls and fades, and
+// NuviAI's conversation, which it loads after it shows and then scrolls to its end, a moment
+// later (a walk begun before then sees the stops move under the keyboard). The test puts the
+// messages at their end itself, so a scroll still to come has nothing left to do.
+void settlePage(QWidget* window, QWidget* page)
+{
+    settle(window);
+    auto* assistant = qobject_cast<ai::AiWorkspacePage*>(page);
+    if (!assistant)
+        return;
+    const AiAssistantController* controller = assistant->controller();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !controller->loading()
+            && (controller->conversations().empty()
+                || (controller->selected() && !controller->selected()->messages.empty())),
+        20000);
+    settle(window);
+    auto* list = page->findChild<QScrollArea*>(QStringLiteral("ai-message-list"));
+    QVERIFY(list);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    settle(window);
+}
+
+// Shows the page of `moduleId` into `page` and walks Tab into it from the shell's last stop
+// before it, the window as a window manager leaves it and the page settled. Whether Tab reached
+// the page the caller asks; the test fails when the page or that stop does not show.
+void tabIntoPage(TaliroNativeApp* app, const QString& moduleId, QWidget** page)
+{
+    *page = testing::showPage(*app, moduleId);
+    QVERIFY2(*page, qPrintable(moduleId));
+    windowManagerReactivates(app);
+    settlePage(app, *page);
+    if (QTest::currentTestFailed())
+        return;
+    auto* sync = app->findChild<QWidget*>(QStringLiteral("shell-sync-button"));
+    QVERIFY(sync && sync->isVisible());
+    sync->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), sync);
+    for (int step = 0; step < 20 && !(*page)->isAncestorOf(QApplication::focusWidget()); ++step)
+        press(Qt::Key_Tab);
+}
+
 std::unique_ptr<PlatformSimulator> startSimulator()
 {
     auto simulator
@@ -184,6 +289,8 @@ private Q_SLOTS:
     void moduleCentreArrowsMoveByRowsAndColumns();
     void focusBoxOnlyFromTheKeyboard_data();
     void focusBoxOnlyFromTheKeyboard();
+    void oneFocusSignPerControl_data();
+    void oneFocusSignPerControl();
     void everyPageLiesOnThePageColour();
     void dropDownsEndInTheirArrowOnly();
     void meetingRoomDialogsInTheDialogFrame();
@@ -194,6 +301,10 @@ private:
     QWidget* showPage(TaliroNativeApp* app, const QString& moduleId);
     // The page shown, its window active (as the window manager leaves it after a dialog).
     QWidget* activePage(TaliroNativeApp* app, const QString& moduleId);
+    // Walks Tab from the focus through the stops inside `scope`, noting under `where` each control
+    // that shows two signs of the keyboard's focus, none, or changes its size with it.
+    void walkFocusSigns(QWidget* scope, FocusBoxWitness* witness, const QString& where,
+                        QStringList* faults);
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<PlatformSimulator> m_simulator;
@@ -254,26 +365,7 @@ QWidget* FocusTest::activePage(TaliroNativeApp* app, const QString& moduleId)
 
 void FocusTest::dialogsOpenOnTheirFirstFieldInOneFrame_data()
 {
-    // The page, the buttons clicked in turn to open the dialog (object names; "row:NAME" chooses
-    // the first row of the list NAME), and the start of the accessible name of its first field
-    // ("-": a dialog without fields).
-    QTest::addColumn<QString>("moduleId");
-    QTest::addColumn<QStringList>("clicks");
-    QTest::addColumn<QString>("field");
-    QTest::newRow("创建岗位") << "organization" << QStringList{"architecture-create-position"}
-                              << "搜索标准岗位";
-    QTest::newRow("布置新作业") << "subject_planning.classroom"
-                                << QStringList{"classroom-tab-1", "row:classroom-plan-list",
-                                               "classroom-publish"}
-                                << "作业名称";
-    QTest::newRow("新建喜报") << "announcements" << QStringList{"announcement-create-button"}
-                              << "学生姓名";
-    QTest::newRow("开始培训") << "subject_planning.training"
-                              << QStringList{"training-create-button"} << "";
-    QTest::newRow("管理分类") << "subject_planning.resources"
-                              << QStringList{"resource-category-button"} << "-";
-    QTest::newRow("重命名会话") << "ai_workspace" << QStringList{"ai-rename-button"} << "";
-    QTest::newRow("AI管理") << "ai_workspace" << QStringList{"ai-management-button"} << "-";
+    addDialogRows();
 }
 
 // Opened through its page, a dialog has the focus on its first field, lies in the one dialog
@@ -287,24 +379,8 @@ void FocusTest::dialogsOpenOnTheirFirstFieldInOneFrame()
     TaliroNativeApp* app = signedInClient();
     QWidget* page = app ? activePage(app, moduleId) : nullptr;
     QVERIFY(page);
-    for (const QString& click : std::as_const(clicks)) {
-        if (click.startsWith(QLatin1String("row:"))) {
-            auto* list = page->findChild<QAbstractItemView*>(click.mid(4));
-            QVERIFY2(list && list->isVisible(), qPrintable(click));
-            QTRY_VERIFY(list->model() && list->model()->rowCount() > 0);
-            const QModelIndex first = list->model()->index(0, 0);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              list->visualRect(first).center());
-            continue;
-        }
-        auto* button = page->findChild<QAbstractButton*>(click);
-        QVERIFY2(button, qPrintable(click));
-        QTRY_VERIFY2(button->isVisible() && button->isEnabled(), qPrintable(click));
-        button->click();
-    }
-    QTRY_VERIFY(openDialog());
-    QDialog* dialog = openDialog();
-    QTRY_VERIFY(dialog->isActiveWindow());
+    QDialog* dialog = openDialogThrough(page, clicks);
+    QVERIFY2(dialog, qPrintable(clicks.join(u',')));
     settle(dialog);
     QVERIFY(ScreenshotHarness::forTest().save(
         dialog, QStringLiteral("dialog_") + QString::fromUtf8(QTest::currentDataTag())));
@@ -394,17 +470,11 @@ void FocusTest::tabWalksVisibleStopsInReadingOrder()
     QTRY_COMPARE(shell->isWideLayout(), size.width() >= WorkspaceShell::kWideLayoutWidth);
     QStringList faults;
     for (const QString& id : shell->visibleModuleIds()) {
-        QWidget* page = showPage(app, id);
-        QVERIFY2(page, qPrintable(id));
-        windowManagerReactivates(app);
-        settle(app);
         // From the shell's last stop before the page to the page's first.
-        auto* sync = app->findChild<QWidget*>(QStringLiteral("shell-sync-button"));
-        QVERIFY(sync && sync->isVisible());
-        sync->setFocus(Qt::TabFocusReason);
-        QCOMPARE(QApplication::focusWidget(), sync);
-        for (int step = 0; step < 20 && !page->isAncestorOf(QApplication::focusWidget()); ++step)
-            press(Qt::Key_Tab);
+        QWidget* page = nullptr;
+        tabIntoPage(app, id, &page);
+        if (QTest::currentTestFailed())
+            return;
         if (!page->isAncestorOf(QApplication::focusWidget())) {
             faults << id + QStringLiteral(": Tab does not reach the page");
             continue;
@@ -558,6 +628,104 @@ void FocusTest::focusBoxOnlyFromTheKeyboard()
     const QImage tabbed = button->grab().toImage();
     QVERIFY(ScreenshotHarness::forTest().save(button, QStringLiteral("focus_tab_") + control));
     QVERIFY2(tabbed != unfocusedLook(), "no focus box after Tab");
+}
+
+void FocusTest::oneFocusSignPerControl_data()
+{
+    addDialogRows();
+    // Every page, walked from the shell's last stop before it.
+    QTest::newRow("pages") << QString() << QStringList() << QString();
+}
+
+// Reached with Tab, each control on every page and in the dialogs shows one sign of the focus:
+// either the theme's outline the style draws where a control asks for its focus box, or the focus
+// look of the control's own style sheet, never both; a button shows one at all; and nothing
+// changes its size with it (a wider border that pushes the row about).
+void FocusTest::oneFocusSignPerControl()
+{
+    QFETCH(QString, moduleId);
+    QFETCH(QStringList, clicks);
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    app->resize(1366, 768);
+    // The application's style as applyTheme() sets it, telling who asks for its box.
+    auto* witness = new FocusBoxWitness();
+    qApp->setStyle(witness);
+    QPointer<QStyle> style(witness);
+    // No pointer over a control: its hover look is no part of the comparison.
+    QTest::mouseMove(app, QPoint(2, app->height() - 2));
+    QStringList faults;
+    if (moduleId.isEmpty()) {
+        for (const QString& id : app->view()->shell()->visibleModuleIds()) {
+            QWidget* page = nullptr;
+            tabIntoPage(app, id, &page);
+            if (QTest::currentTestFailed())
+                return;
+            walkFocusSigns(page, witness, id, &faults);
+        }
+    } else {
+        QWidget* page = activePage(app, moduleId);
+        QVERIFY(page);
+        QDialog* dialog = openDialogThrough(page, clicks);
+        QVERIFY2(dialog, qPrintable(clicks.join(u',')));
+        settle(dialog);
+        QVERIFY(dialog->focusWidget());
+        walkFocusSigns(dialog, witness, QString::fromUtf8(QTest::currentDataTag()), &faults);
+        dialog->reject();
+        QTRY_VERIFY(!openDialog());
+        windowManagerReactivates(app);
+    }
+    QVERIFY(style);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n    "))));
+}
+
+void FocusTest::walkFocusSigns(QWidget* scope, FocusBoxWitness* witness, const QString& where,
+                               QStringList* faults)
+{
+    // The first stop as Tab reaches it (a dialog placed its focus itself).
+    if (QWidget* first = QApplication::focusWidget()) {
+        first->clearFocus();
+        first->setFocus(Qt::TabFocusReason);
+    }
+    QSet<QWidget*> seen;
+    for (int step = 0; step < 300; ++step) {
+        if (step > 0)
+            press(Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !scope->isAncestorOf(focus) || seen.contains(focus))
+            return;
+        seen.insert(focus);
+        settle(scope->window());
+        const QSize focusedSize = focus->size();
+        witness->askedBy.clear();
+        const QImage focused = focus->grab().toImage();
+        const bool asked
+            = std::any_of(witness->askedBy.begin(), witness->askedBy.end(),
+                          [&](const QWidget* w) { return w == focus || focus->isAncestorOf(w); });
+        witness->hidden = true;
+        const QImage withoutBox = focus->grab().toImage();
+        focus->clearFocus();
+        drainPostedEvents();
+        const QSize plainSize = focus->size();
+        const QImage plain = focus->grab().toImage();
+        witness->hidden = false;
+        focus->setFocus(Qt::TabFocusReason);
+        drainPostedEvents();
+        const QString control = where + QStringLiteral(": ") + describe(focus);
+        if (focusedSize != plainSize) {
+            *faults << control
+                    + QStringLiteral(" changes its size with the focus (%1x%2 without it)")
+                          .arg(plainSize.width())
+                          .arg(plainSize.height());
+            continue;
+        }
+        const bool boxShown = asked && focused != withoutBox;
+        const bool ownLook = withoutBox != plain;
+        if (boxShown && ownLook)
+            *faults << control + QStringLiteral(" shows the style's box beside its own focus look");
+        else if (!boxShown && !ownLook && qobject_cast<QAbstractButton*>(focus))
+            *faults << control + QStringLiteral(" shows no sign of the focus");
+    }
 }
 
 // Every page's background, where no control lies, is the one page colour (the canvas has its own

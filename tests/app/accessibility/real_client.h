@@ -8,6 +8,7 @@
 //     QVERIFY(taliro::testing::signInDemo(*app));
 //     QWidget* page = taliro::testing::showPage(*app, QStringLiteral("notifications"));
 
+#include "signed_in_client.h"
 #include "wait_for.h"
 #include "app/app_root.h"
 #include "app/app_root_view.h"
@@ -20,7 +21,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHash>
 #include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -28,20 +33,6 @@
 namespace taliro::testing {
 
 inline const QString kDemoPassword = QStringLiteral("taliro-demo-2026");
-
-// The dialog a page has open (dialogs keep their own modality, so Qt's active modal widget is
-// not the way to find them), or null.
-inline QDialog* openDialog()
-{
-    if (auto* active = qobject_cast<QDialog*>(QApplication::activeWindow());
-        active && active->isVisible())
-        return active;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
 
 // The popup menu open now, or null.
 inline QMenu* openMenu()
@@ -56,6 +47,37 @@ inline void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QWidget* focus = QApplication::focusWidget();
     QVERIFY2(focus, "nothing has the keyboard focus");
     QTest::keyClick(focus, Qt::Key(key), modifiers);
+}
+
+// The key as a keyboard's reaches the client: through the platform, which on X11 (xcb) turns the
+// context-menu key into a context menu request of its own. There the key goes through the X
+// server (xdotool's test keyboard) to the focused window, which must be active; elsewhere it is
+// handed to the platform's window as the platform hands it in. Returns false when it cannot be
+// sent (X11 without xdotool). Then wait on what the key does.
+inline bool pressOnTheKeyboard(QWidget* window, Qt::Key key,
+                               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+        return true;
+    }
+    static const QHash<int, QString> kKeysyms{{Qt::Key_Return, QStringLiteral("Return")},
+                                              {Qt::Key_F10, QStringLiteral("F10")},
+                                              {Qt::Key_Menu, QStringLiteral("Menu")},
+                                              {Qt::Key_Escape, QStringLiteral("Escape")}};
+    QString keys;
+    if (modifiers & Qt::ShiftModifier)
+        keys += QStringLiteral("shift+");
+    if (modifiers & Qt::ControlModifier)
+        keys += QStringLiteral("ctrl+");
+    keys += kKeysyms.value(key);
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty() || keys.endsWith(u'+') || keys.isEmpty())
+        return false;
+    QProcess process;
+    process.start(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
 }
 
 // A closed dialog gives the activation back to the main window on a desktop (the window manager
@@ -87,20 +109,6 @@ inline bool signInDemo(TaliroNativeApp& app)
         return false;
     app.root()->login(QStringLiteral("admin"), kDemoPassword);
     return QTest::qWaitFor([&] { return app.view()->shell() != nullptr; }, 10000);
-}
-
-// Shows the page of `moduleId` through the root's module page switch, its posted events
-// delivered; null when it does not show.
-inline QWidget* showPage(TaliroNativeApp& app, const QString& moduleId)
-{
-    WorkspaceShellController* controller = app.root()->shellController();
-    controller->reset();
-    controller->select(moduleId);
-    QWidget* page = app.view()->pages()->page(moduleId);
-    if (!page || !QTest::qWaitFor([&] { return app.view()->shell()->currentPage() == page; }))
-        return nullptr;
-    drainPostedEvents();
-    return page;
 }
 
 }  // namespace taliro::testing

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void cleanup();
     void windowOpensWithinTheScreen();
     void aiManagementDialogFitsTheScreen();
+    void paymentBatchDialogFitsTheScreen();
     void canvasAiPanelKeepsTheWindow();
     void listPagesHaveNoSidewaysScrollBar_data();
     void listPagesHaveNoSidewaysScrollBar();
@@ -235,6 +236,41 @@ void ScreenFitTest::aiManagementDialogFitsTheScreen()
     QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
     QVERIFY(ScreenshotHarness::forTest().saveWith(app.get(), dialog,
                                                   QStringLiteral("ai_management_") + screenName()));
+    dialog->reject();
+}
+
+// The delivery page's payment batch (a tall form) opens within the screen, its buttons in view;
+// what does not fit scrolls.
+void ScreenFitTest::paymentBatchDialogFitsTheScreen()
+{
+    auto app = signedInClient();
+    QVERIFY(app);
+    app->root()->shellController()->select(QStringLiteral("subject_planning.delivery"));
+    QWidget* page = app->view()->pages()->page(QStringLiteral("subject_planning.delivery"));
+    QVERIFY(page);
+    QTRY_COMPARE(app->view()->shell()->currentPage(), page);
+    auto* button = page->findChild<QAbstractButton*>(QStringLiteral("payment-batch-button"));
+    QVERIFY(button);
+    QTRY_VERIFY_WITH_TIMEOUT(button->isVisible() && button->isEnabled(), 10000);
+    button->click();
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = page->findChild<QDialog*>(QStringLiteral("payment-batch-dialog")))
+                && dialog->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const QRect screen = available();
+    QTRY_VERIFY2(screen.contains(dialog->frameGeometry()),
+                 qPrintable(screenName()
+                            + QStringLiteral(": the dialog at %1,%2 %3x%4")
+                                  .arg(dialog->frameGeometry().x())
+                                  .arg(dialog->frameGeometry().y())
+                                  .arg(dialog->frameGeometry().width())
+                                  .arg(dialog->frameGeometry().height())));
+    for (QPushButton* action : dialog->findChildren<QPushButton*>()) {
+        if (action->text() == QStringLiteral("取消") || action->isDefault())
+            QVERIFY2(screen.contains(globalRect(action)), qPrintable(action->text()));
+    }
+    QVERIFY(ScreenshotHarness::forTest().saveWith(app.get(), dialog,
+                                                  QStringLiteral("payment_batch_") + screenName()));
     dialog->reject();
 }
 

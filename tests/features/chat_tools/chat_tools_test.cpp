@@ -543,7 +543,7 @@ void ChatToolsTest::pendingFileBubbleFollowsTheUpload()
     p.page.findChild<QPushButton*>(QStringLiteral("chat-attach-button"))->click();
     QTRY_VERIFY(proxy.isHolding());
     // Half way: no answer yet, the bubble and the line show the file and its percentage.
-    QTRY_VERIFY(progress->percent() > 0);
+    QVERIFY(proxy.untilReported([&] { return progress->percent() > 0; }));
     QVERIFY(progress->percent() < 100);
     const JsonObject* pending = pendingFile(p.chat(), QStringLiteral("讲义.pdf"));
     QVERIFY(pending);

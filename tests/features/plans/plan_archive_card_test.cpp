@@ -341,7 +341,8 @@ void PlanArchiveCardTest::eachFileShowsHowFarItIs()
     proxy.holdAfter(1024 * 1024);
     card.uploadButton()->click();
     QTRY_VERIFY(proxy.isHolding());
-    QTRY_VERIFY(card.controller()->uploadProgress()->percent() > 0);
+    QVERIFY(
+        proxy.untilReported([&] { return card.controller()->uploadProgress()->percent() > 0; }));
     QVERIFY(line->isVisible());
     // The loopback's buffers can take the whole file before the proxy holds it, so a held upload
     // may already wait for its answer: below 100 % all the same, until the answer comes.

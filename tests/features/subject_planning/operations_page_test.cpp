@@ -312,7 +312,8 @@ void OperationsPageTest::batchUploadShowsItsProgress()
     proxy.holdAfter(2 * 1024 * 1024);
     qobject_cast<ResourceBatchDialog*>(m_dialog)->submitButton()->click();
     QTRY_VERIFY(proxy.isHolding());
-    QTRY_VERIFY(page->controller()->uploadProgress()->percent() > 0);
+    QVERIFY(
+        proxy.untilReported([&] { return page->controller()->uploadProgress()->percent() > 0; }));
     QVERIFY(page->controller()->uploadProgress()->percent() < 100);
     QVERIFY(line->isVisible());
     QVERIFY2(

@@ -2,10 +2,11 @@
 
 // A list model over a vector of row values whose rows have identity: each row has a key (the
 // record's id) and a new list is taken in place by key. Rows whose record left are removed,
-// records that came are inserted where they now stand, records that moved are moved, and kept
-// rows that look different are reported with dataChanged. Views keep their current row,
-// selection and scroll position on the record, and whatever was opened on a row (a menu, an
-// editor) stays attached to its record across a refresh.
+// records that came are inserted where they now stand, records that moved are moved (a few one
+// by one; many, as a new sort order brings, in one layout change), and kept rows that look
+// different are reported with dataChanged. Views keep their current row, selection and scroll
+// position on the record, and whatever was opened on a row (a menu, an editor) stays attached to
+// its record across a refresh.
 //
 // The key of a row is its `key` member when it has one, else its `id`. Rows with equal keys
 // (records without an id, or listed twice) are told apart by their order among themselves.
@@ -22,11 +23,20 @@
 
 namespace taliro {
 
+// More single-row moves than this and a new order is taken as one re-ordering (one layout
+// change) instead. A few moves are what a refresh mostly brings (a record edited to the top, a
+// couple re-sorted); views follow them row by row and keep everything else. But each move is a
+// pass over the whole list, in the model and in every view and proxy attached (rows shifted,
+// persistent indexes moved, a layout), so a new sort order of thousands of rows as moves would
+// hold the window for seconds; one re-ordering is one pass, however many rows move.
+inline constexpr int kMaxRowMoves = 12;
+
 // The steps that turn a list with `oldKeys` into one with `newKeys`, to apply in this order:
 // removals (first and last row, from the back), moves (one row each, from a row to before the
 // row `destination` of the list as it stands before that move, as QAbstractItemModel counts),
 // then insertions (first and last row of the new list, ascending). The fewest moves are used:
-// the longest run of kept rows already in order stays.
+// the longest run of kept rows already in order stays. When that takes more than `maxMoves`
+// moves, `moves` is empty and `reorder` holds the new order of the kept rows instead.
 struct KeyedRowSteps
 {
     struct Move
@@ -36,11 +46,15 @@ struct KeyedRowSteps
     };
     std::vector<std::pair<int, int>> removals;
     std::vector<Move> moves;
+    // After the removals, the row `reorderFirst + i` goes to row `reorderFirst + reorder[i]`;
+    // the rows before and after that stretch stay where they are.
+    int reorderFirst = 0;
+    std::vector<int> reorder;
     std::vector<std::pair<int, int>> insertions;
 };
 
 KeyedRowSteps keyedRowSteps(const std::vector<QString>& oldKeys,
-                            const std::vector<QString>& newKeys);
+                            const std::vector<QString>& newKeys, int maxMoves = kMaxRowMoves);
 
 template<typename Row>
 QString rowKey(const Row& row)
@@ -122,7 +136,7 @@ protected:
         if (std::all_of(oldKeys.begin(), oldKeys.end(), empty)
             && std::all_of(newKeys.begin(), newKeys.end(), empty))
             keyByLooks(rows, oldKeys, newKeys);
-        const KeyedRowSteps steps = keyedRowSteps(oldKeys, newKeys);
+        const KeyedRowSteps steps = keyedRowSteps(oldKeys, newKeys, m_maxRowMoves);
 
         for (const auto& [first, last] : steps.removals) {
             beginRemoveRows({}, first, last);
@@ -138,6 +152,8 @@ protected:
                 std::rotate(m_rows.begin() + move.destination, from, from + 1);
             endMoveRows();
         }
+        if (!steps.reorder.empty())
+            reorderRows(steps.reorderFirst, steps.reorder);
         for (const auto& [first, last] : steps.insertions) {
             beginInsertRows({}, first, last);
             m_rows.insert(m_rows.begin() + first, rows.begin() + first, rows.begin() + last + 1);
@@ -159,7 +175,38 @@ protected:
             Q_EMIT dataChanged(index(first), index(last));
     }
 
+    // For comparisons only (a benchmark of the moves one by one): more moves than `moves` before
+    // a new order is taken as one re-ordering (kMaxRowMoves).
+    void setMaxRowMoves(int moves) { m_maxRowMoves = moves; }
+
 private:
+    // One layout change: the row `first + i` goes to `first + reorder[i]`, and every persistent
+    // index (a view's current row and selection, a proxy's mapping) goes with its row.
+    void reorderRows(int first, const std::vector<int>& reorder)
+    {
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<int> source(reorder.size());
+        for (int i = 0; i < int(reorder.size()); ++i)
+            source[size_t(reorder[size_t(i)])] = i;
+        std::vector<Row> ordered;
+        ordered.reserve(reorder.size());
+        for (int from : source)
+            ordered.push_back(std::move(m_rows[size_t(first + from)]));
+        std::move(ordered.begin(), ordered.end(), m_rows.begin() + first);
+
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& held : before) {
+            const int at = held.row() - first;
+            after.append(at >= 0 && at < int(reorder.size())
+                             ? index(first + reorder[size_t(at)], held.column())
+                             : held);
+        }
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
     // Keys for rows without identity: the rows that look the same at the start and at the end
     // are the same rows, and so are as many rows between them as both lists have there.
     void keyByLooks(const std::vector<Row>& rows, std::vector<QString>& oldKeys,
@@ -197,6 +244,7 @@ private:
     }
 
     std::vector<Row> m_rows;
+    int m_maxRowMoves = kMaxRowMoves;
 };
 
 }  // namespace taliro

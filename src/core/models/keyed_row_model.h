@@ -4,9 +4,10 @@
 // record's id) and a new list is taken in place by key. Rows whose record left are removed,
 // records that came are inserted where they now stand, records that moved are moved (a few one
 // by one; many, as a new sort order brings, in one layout change), and kept rows that look
-// different are reported with dataChanged. Views keep their current row, selection and scroll
-// position on the record, and whatever was opened on a row (a menu, an editor) stays attached to
-// its record across a refresh.
+// different are reported with dataChanged (with the roles that changed, where the model names
+// them in `changedRoles`). Views keep their current row, selection and scroll position on the
+// record, and whatever was opened on a row (a menu, an editor) stays attached to its record
+// across a refresh.
 //
 // The key of a row is its `key` member when it has one, else its `id`. Rows with equal keys
 // (records without an id, or listed twice) are told apart by their order among themselves.
@@ -15,6 +16,7 @@
 // end and changes, inserts or removes only the part between them.
 
 #include <QAbstractListModel>
+#include <QList>
 #include <QString>
 
 #include <algorithm>
@@ -160,19 +162,47 @@ protected:
             endInsertRows();
         }
 
-        // Every row takes its new value; only those that look different are announced.
-        std::vector<std::pair<int, int>> changed;
+        // Every row takes its new value; only those that look different are announced, a run of
+        // them at a time, with the roles that changed when the model can tell.
+        struct Changed
+        {
+            int first = 0;
+            int last = 0;
+            QList<int> roles;
+        };
+        std::vector<Changed> changed;
         for (int i = 0; i < int(rows.size()); ++i) {
             if (!everyRowChanged && looksSame(m_rows[i], rows[i]))
                 continue;
-            if (!changed.empty() && changed.back().second == i - 1)
-                changed.back().second = i;
-            else
-                changed.emplace_back(i, i);
+            const QList<int> roles
+                = everyRowChanged ? QList<int>() : changedRoles(m_rows[i], rows[i]);
+            if (!changed.empty() && changed.back().last == i - 1) {
+                Changed& run = changed.back();
+                run.last = i;
+                if (run.roles.isEmpty() || roles.isEmpty()) {
+                    run.roles.clear();
+                } else {
+                    for (int role : roles) {
+                        if (!run.roles.contains(role))
+                            run.roles.append(role);
+                    }
+                }
+            } else {
+                changed.push_back({i, i, roles});
+            }
         }
         m_rows = std::move(rows);
-        for (const auto& [first, last] : changed)
-            Q_EMIT dataChanged(index(first), index(last));
+        for (const Changed& run : changed)
+            Q_EMIT dataChanged(index(run.first), index(run.last), run.roles);
+    }
+
+    // The roles whose data differs between `before` and `after`, two values of one record that
+    // do not look the same; none names every role (what a model that cannot tell answers).
+    virtual QList<int> changedRoles(const Row& before, const Row& after) const
+    {
+        Q_UNUSED(before);
+        Q_UNUSED(after);
+        return {};
     }
 
     // For comparisons only (a benchmark of the moves one by one): more moves than `moves` before

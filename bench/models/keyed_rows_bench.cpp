@@ -7,7 +7,9 @@
 // signal the model sends and what the view does with them until the event loop is idle again
 // (its layout and paint). The updates: one record appended, one record moved from the start to
 // the end, the list reversed, the list shuffled, and the list shuffled with 1 % of its records
-// gone and 1 % new ones. Best of several rounds; each round starts from the same list.
+// gone and 1 % new ones. Each is measured as the model takes it (a new order of many rows in
+// one layout change) against the same model made to move every row one by one, as it did
+// before, with the ratio. Best of several rounds; each round starts from the same list.
 
 #include "bench_timing.h"
 #include "core/workspace_pages/workspace_row_model.h"
@@ -19,6 +21,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -29,7 +33,7 @@ using workspace_pages::WorkspaceRow;
 namespace {
 
 constexpr int kRows = 20000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 WorkspaceRow fileRow(int i)
 {
@@ -47,6 +51,7 @@ class BenchModel : public workspace_pages::WorkspaceRowModel
 public:
     using WorkspaceRowModel::WorkspaceRowModel;
     void reset(std::vector<WorkspaceRow> rows) { resetRows(std::move(rows)); }
+    void moveRowsOneByOne() { setMaxRowMoves(std::numeric_limits<int>::max()); }
 };
 
 struct Update
@@ -102,34 +107,49 @@ int main(int argc, char** argv)
          }},
     };
 
-    BenchModel model;
-    QListView view;
-    view.setUniformItemSizes(true);
-    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view.setModel(&model);
-    view.resize(800, 600);
-    view.show();
+    // [0]: as the model takes a new order; [1]: every row moved one by one.
+    std::unique_ptr<BenchModel> models[2];
+    std::unique_ptr<QListView> views[2];
+    for (int m = 0; m < 2; ++m) {
+        models[m] = std::make_unique<BenchModel>();
+        if (m == 1)
+            models[m]->moveRowsOneByOne();
+        views[m] = std::make_unique<QListView>();
+        views[m]->setUniformItemSizes(true);
+        views[m]->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        views[m]->setModel(models[m].get());
+        views[m]->resize(800, 600);
+        views[m]->show();
+    }
 
-    std::vector<double> best(updates.size(), 1e18);
+    std::vector<double> best[2];
+    for (auto& figures : best)
+        figures.assign(updates.size(), 1e18);
     for (int round = 0; round < kRounds; ++round) {
         for (std::size_t u = 0; u < updates.size(); ++u) {
-            model.reset(start);
-            // A current row and a few selected ones, as a person leaves them.
-            view.selectionModel()->setCurrentIndex(model.index(kRows / 3),
-                                                   QItemSelectionModel::ClearAndSelect);
-            for (int row = 10; row < kRows; row += kRows / 8)
-                view.selectionModel()->select(model.index(row), QItemSelectionModel::Select);
-            QApplication::processEvents();
-            std::vector<WorkspaceRow> next = updates[u].make(start);
-            const auto begin = bench::SteadyClock::now();
-            model.setRows({}, std::move(next));
-            QApplication::processEvents();
-            best[u] = std::min(best[u], bench::secondsSince(begin) * 1000);
+            for (int m = 0; m < 2; ++m) {
+                BenchModel& model = *models[m];
+                QItemSelectionModel& selection = *views[m]->selectionModel();
+                model.reset(start);
+                // A current row and a few selected ones, as a person leaves them.
+                selection.setCurrentIndex(model.index(kRows / 3),
+                                          QItemSelectionModel::ClearAndSelect);
+                for (int row = 10; row < kRows; row += kRows / 8)
+                    selection.select(model.index(row), QItemSelectionModel::Select);
+                QApplication::processEvents();
+                std::vector<WorkspaceRow> next = updates[u].make(start);
+                const auto begin = bench::SteadyClock::now();
+                model.setRows({}, std::move(next));
+                QApplication::processEvents();
+                best[m][u] = std::min(best[m][u], bench::secondsSince(begin) * 1000);
+            }
         }
     }
 
     std::printf("keyed row model, %d rows, in a list view (best of %d):\n", kRows, kRounds);
+    std::printf("  %-28s %12s %14s %8s\n", "update", "as taken", "one by one", "ratio");
     for (std::size_t u = 0; u < updates.size(); ++u)
-        std::printf("  %-28s %9.2f ms\n", updates[u].name, best[u]);
+        std::printf("  %-28s %9.2f ms %11.2f ms %7.1fx\n", updates[u].name, best[0][u], best[1][u],
+                    best[1][u] / best[0][u]);
     return 0;
 }

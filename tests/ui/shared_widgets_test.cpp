@@ -96,6 +96,7 @@ class TextRowModel : public ui::RowVectorModel<TextRow>
 {
 public:
     using ui::RowVectorModel<TextRow>::RowVectorModel;
+    using ui::RowVectorModel<TextRow>::setMaxRowMoves;
     void setRows(const QString& tokens) { replaceRows(textRows(tokens)); }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -601,11 +602,21 @@ private Q_SLOTS:
 
     // Many refreshes of shuffled lists with records coming, leaving, changing and listed twice:
     // the model always ends with the new list, every index held on a kept record stays on it,
-    // and the model's signals stay consistent (QAbstractItemModelTester).
+    // and the model's signals stay consistent (QAbstractItemModelTester); also when every new
+    // order is taken as one layout change.
+    void keyedRowsSurviveRandomRefreshes_data()
+    {
+        QTest::addColumn<int>("maxMoves");
+        QTest::newRow("as the model takes them") << kMaxRowMoves;
+        QTest::newRow("every new order at once") << 0;
+    }
+
     void keyedRowsSurviveRandomRefreshes()
     {
+        QFETCH(int, maxMoves);
         QRandomGenerator random(20261217);
         TextRowModel model;
+        model.setMaxRowMoves(maxMoves);
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QStringList current;

@@ -787,6 +787,74 @@ private Q_SLOTS:
                  QStringLiteral("B"));
         QCOMPARE(reset.size(), 0);
     }
+
+    // A changed row is announced with the roles a view reads of what changed (the texts also
+    // change what assistive technology reads); changed rows side by side are one range with
+    // every role changed in it.
+    void modelNamesTheChangedRoles_data()
+    {
+        QTest::addColumn<QStringList>("after");  // per row: title|subtitle|icon|tappable
+        QTest::addColumn<QStringList>("expected");  // per dataChanged: first-last:roles
+        const int title = WorkspaceRowModel::TitleRole;
+        const int subtitle = WorkspaceRowModel::SubtitleRole;
+        const int icon = WorkspaceRowModel::IconRole;
+        const int tappable = WorkspaceRowModel::TappableRole;
+        const int accessible = Qt::AccessibleTextRole;
+        const auto range = [](int first, int last, std::initializer_list<int> roles) {
+            QStringList names;
+            for (int role : roles)
+                names << QString::number(role);
+            return QStringLiteral("%1-%2:%3").arg(first).arg(last).arg(names.join(','));
+        };
+        QTest::newRow("title") << QStringList{"A|a1|0|0", "b|b1|0|0", "c|c1|0|0"}
+                               << QStringList{range(0, 0, {title, accessible})};
+        QTest::newRow("subtitle") << QStringList{"a|a1|0|0", "b|B1|0|0", "c|c1|0|0"}
+                                  << QStringList{range(1, 1, {subtitle, accessible})};
+        QTest::newRow("icon") << QStringList{"a|a1|0|0", "b|b1|0|0", "c|c1|3|0"}
+                              << QStringList{range(2, 2, {icon})};
+        QTest::newRow("tappable") << QStringList{"a|a1|0|1", "b|b1|0|0", "c|c1|0|0"}
+                                  << QStringList{range(0, 0, {tappable})};
+        QTest::newRow("side by side") << QStringList{"A|a1|0|0", "b|b1|0|1", "c|c1|0|0"}
+                                      << QStringList{range(0, 1, {title, accessible, tappable})};
+        QTest::newRow("apart") << QStringList{"a|a1|3|0", "b|b1|0|0", "c|C1|0|0"}
+                               << QStringList{range(0, 0, {icon}),
+                                              range(2, 2, {subtitle, accessible})};
+    }
+
+    void modelNamesTheChangedRoles()
+    {
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, expected);
+        const auto rows = [](const QStringList& specs) {
+            std::vector<WorkspaceRow> out;
+            for (const QString& spec : specs) {
+                const QStringList parts = spec.split('|');
+                WorkspaceRow row;
+                row.title = parts[0];
+                row.subtitle = parts[1];
+                row.icon = RowIcon(parts[2].toInt());
+                row.tappable = parts[3] == QLatin1String("1");
+                row.key = parts[0].toLower();
+                out.push_back(row);
+            }
+            return out;
+        };
+        WorkspaceRowModel model;
+        model.setRows(nullptr, rows({"a|a1|0|0", "b|b1|0|0", "c|c1|0|0"}));
+        QStringList seen;
+        connect(&model, &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                    QStringList names;
+                    for (int role : roles)
+                        names << QString::number(role);
+                    seen << QStringLiteral("%1-%2:%3")
+                                .arg(first.row())
+                                .arg(last.row())
+                                .arg(names.join(','));
+                });
+        model.setRows(nullptr, rows(after));
+        QCOMPARE(seen, expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(WorkspaceRowsTest)

@@ -28,13 +28,17 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStringListModel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <random>
 
 using namespace taliro;
 
@@ -60,10 +64,39 @@ std::vector<TextRow> textRows(const QString& tokens)
     return rows;
 }
 
+// "<prefix>0 <prefix>1 ..." as tokens.
+QStringList numbered(const QString& prefix, int count)
+{
+    QStringList tokens;
+    for (int i = 0; i < count; ++i)
+        tokens << prefix + QString::number(i);
+    return tokens;
+}
+
+QStringList shuffled(QStringList tokens, unsigned seed)
+{
+    std::shuffle(tokens.begin(), tokens.end(), std::mt19937(seed));
+    return tokens;
+}
+
+QStringList reversed(QStringList tokens)
+{
+    std::reverse(tokens.begin(), tokens.end());
+    return tokens;
+}
+
+// The first `count` tokens moved to the end, in their order.
+QStringList firstToTheEnd(QStringList tokens, int count)
+{
+    std::rotate(tokens.begin(), tokens.begin() + count, tokens.end());
+    return tokens;
+}
+
 class TextRowModel : public ui::RowVectorModel<TextRow>
 {
 public:
     using ui::RowVectorModel<TextRow>::RowVectorModel;
+    using ui::RowVectorModel<TextRow>::setMaxRowMoves;
     void setRows(const QString& tokens) { replaceRows(textRows(tokens)); }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -385,6 +418,148 @@ private Q_SLOTS:
         QCOMPARE(view.selectionModel()->selectedIndexes().size(), qsizetype(held.size()));
     }
 
+    // A new order that takes more than a few single-row moves (a new sort order, a large list
+    // re-read) is taken as one layout change: the rows end as the new list, every persistent
+    // index follows its record (told apart by their order among rows of one key) or becomes
+    // invalid when its record left, and the view's current row and selection stay on their
+    // records. Records that left or came are still removed and inserted as rows.
+    void keyedRowsReorderInOneLayoutChange_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("moves");  // rows moved one by one
+        QTest::addColumn<int>("layouts");  // layout changes
+        const QStringList forty = numbered(QStringLiteral("r"), 40);
+        QTest::newRow("a few moves stay moves")
+            << forty << firstToTheEnd(forty, kMaxRowMoves) << kMaxRowMoves << 0;
+        QTest::newRow("one move more is one re-order")
+            << forty << firstToTheEnd(forty, kMaxRowMoves + 1) << 0 << 1;
+        QTest::newRow("reversal") << forty << reversed(forty) << 0 << 1;
+        const QStringList many = numbered(QStringLiteral("r"), 2000);
+        QTest::newRow("reversal of 2,000") << many << reversed(many) << 0 << 1;
+        QTest::newRow("shuffle of 2,000") << many << shuffled(many, 7) << 0 << 1;
+        // The first and last ten stay; only the rows between them are re-ordered.
+        const QStringList hundred = numbered(QStringLiteral("r"), 100);
+        QStringList ends = hundred;
+        std::reverse(ends.begin() + 10, ends.end() - 10);
+        QTest::newRow("reversal between ends that stay") << hundred << ends << 0 << 1;
+        // Every fifth record leaves, every seventh shows a new text, 40 records come.
+        QStringList mixed;
+        for (int i = 0; i < 300; ++i) {
+            if (i % 5 == 2)
+                continue;
+            mixed << (i % 7 == 3 ? QStringLiteral("r%1=改").arg(i) : QStringLiteral("r%1").arg(i));
+        }
+        mixed << numbered(QStringLiteral("n"), 40);
+        QTest::newRow("shuffle with removals, insertions and changes")
+            << numbered(QStringLiteral("r"), 300) << shuffled(mixed, 11) << 0 << 1;
+        // Ids listed three times, rows without an id, and a few ids listed once; one of each
+        // repeated id leaves.
+        QStringList repeated;
+        for (int i = 0; i < 60; ++i)
+            repeated << QStringLiteral("k%1=%2").arg(i % 20).arg(i)
+                     << QStringLiteral("_=x%1").arg(i);
+        repeated << numbered(QStringLiteral("u"), 5);
+        QStringList fewer = shuffled(repeated, 13);
+        for (int k = 0; k < 20; ++k) {
+            const QString key = QStringLiteral("k%1=").arg(k);
+            fewer.erase(std::find_if(fewer.begin(), fewer.end(), [&key](const QString& token) {
+                return token.startsWith(key);
+            }));
+        }
+        QTest::newRow("ids listed more than once") << repeated << fewer << 0 << 1;
+    }
+
+    void keyedRowsReorderInOneLayoutChange()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(int, moves);
+        QFETCH(int, layouts);
+        TextRowModel model;
+        model.setRows(before.join(' '));
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QListView view;
+        view.setModel(&model);
+        view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        // A proxy maps its rows through persistent indexes of the model's.
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&model);
+        QAbstractItemModelTester proxyTester(
+            &proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        // Each old row is its id and its number among the rows of that id; the row of the
+        // new list that is the same record (none when it left).
+        const std::vector<TextRow> old = textRows(before.join(' '));
+        const std::vector<TextRow> fresh = textRows(after.join(' '));
+        const auto occurrences = [](const std::vector<TextRow>& rows) {
+            std::map<QString, int> seen;
+            std::vector<std::pair<QString, int>> out;
+            for (const TextRow& row : rows)
+                out.emplace_back(row.id, seen[row.id]++);
+            return out;
+        };
+        std::map<std::pair<QString, int>, int> freshRow;
+        const auto freshRecords = occurrences(fresh);
+        for (int i = 0; i < int(freshRecords.size()); ++i)
+            freshRow[freshRecords[size_t(i)]] = i;
+        const auto oldRecords = occurrences(old);
+        std::vector<int> expectedRow;
+        for (const auto& record : oldRecords) {
+            const auto found = freshRow.find(record);
+            expectedRow.push_back(found == freshRow.end() ? -1 : found->second);
+        }
+        std::vector<QPersistentModelIndex> held;
+        for (int i = 0; i < model.rowCount(); ++i)
+            held.emplace_back(model.index(i));
+        // Every third kept record selected; the current row on a kept record in the middle.
+        std::vector<int> selected;
+        for (int i = 0; i < int(old.size()); i += 3) {
+            if (expectedRow[size_t(i)] >= 0) {
+                selected.push_back(expectedRow[size_t(i)]);
+                view.selectionModel()->select(model.index(i), QItemSelectionModel::Select);
+            }
+        }
+        int current = int(old.size()) / 2;
+        while (expectedRow[size_t(current)] < 0)
+            ++current;
+        view.selectionModel()->setCurrentIndex(model.index(current), QItemSelectionModel::NoUpdate);
+        const int currentAfter = expectedRow[size_t(current)];
+
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy aboutToChange(&model, &QAbstractItemModel::layoutAboutToBeChanged);
+        QSignalSpy changed(&model, &QAbstractItemModel::layoutChanged);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.setRows(after.join(' '));
+        QCOMPARE(moved.count(), moves);
+        QCOMPARE(aboutToChange.count(), layouts);
+        QCOMPARE(changed.count(), layouts);
+        QCOMPARE(resets.count(), 0);
+
+        QCOMPARE(model.rowCount(), int(fresh.size()));
+        QCOMPARE(proxy.rowCount(), int(fresh.size()));
+        for (int i = 0; i < int(fresh.size()); ++i) {
+            QCOMPARE(*model.rowAt(i), fresh[size_t(i)]);
+            QCOMPARE(proxy.index(i, 0).data().toString(), fresh[size_t(i)].text);
+        }
+        for (int i = 0; i < int(held.size()); ++i) {
+            if (expectedRow[size_t(i)] < 0) {
+                QVERIFY2(!held[size_t(i)].isValid(), qPrintable(old[size_t(i)].id));
+            } else {
+                QVERIFY2(held[size_t(i)].isValid(), qPrintable(old[size_t(i)].id));
+                QCOMPARE(held[size_t(i)].row(), expectedRow[size_t(i)]);
+            }
+        }
+        QCOMPARE(view.selectionModel()->currentIndex().row(), currentAfter);
+        std::sort(selected.begin(), selected.end());
+        std::vector<int> selectedAfter;
+        for (const QModelIndex& index : view.selectionModel()->selectedIndexes())
+            selectedAfter.push_back(index.row());
+        std::sort(selectedAfter.begin(), selectedAfter.end());
+        QCOMPARE(selectedAfter, selected);
+    }
+
     // The client's question: Return answers yes (the default), Escape and "取消" answer no; it
     // goes away once answered.
     void questionAnswersFromTheKeyboard_data()
@@ -427,11 +602,21 @@ private Q_SLOTS:
 
     // Many refreshes of shuffled lists with records coming, leaving, changing and listed twice:
     // the model always ends with the new list, every index held on a kept record stays on it,
-    // and the model's signals stay consistent (QAbstractItemModelTester).
+    // and the model's signals stay consistent (QAbstractItemModelTester); also when every new
+    // order is taken as one layout change.
+    void keyedRowsSurviveRandomRefreshes_data()
+    {
+        QTest::addColumn<int>("maxMoves");
+        QTest::newRow("as the model takes them") << kMaxRowMoves;
+        QTest::newRow("every new order at once") << 0;
+    }
+
     void keyedRowsSurviveRandomRefreshes()
     {
+        QFETCH(int, maxMoves);
         QRandomGenerator random(20261217);
         TextRowModel model;
+        model.setMaxRowMoves(maxMoves);
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QStringList current;

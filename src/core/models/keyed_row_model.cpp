@@ -2,22 +2,44 @@
 
 #include <QHash>
 
+#include <span>
+
 namespace taliro {
 
 namespace {
 
-// The keys told apart: the second and later rows of one key get the key, a separator no id
-// holds, and their number among the rows of that key.
-std::vector<QString> distinctKeys(const std::vector<QString>& keys)
+// The row in `newKeys` of each row of `oldKeys`, -1 for a key not listed there any more. Rows
+// of one key are paired in their order: the first with the first, the second with the second.
+std::vector<int> newRows(std::span<const QString> oldKeys, std::span<const QString> newKeys)
 {
-    QHash<QString, int> seen;
-    std::vector<QString> distinct;
-    distinct.reserve(keys.size());
-    for (const QString& key : keys) {
-        const int count = seen[key]++;
-        distinct.push_back(count == 0 ? key : key + QChar(0x1f) + QString::number(count));
+    struct Rows
+    {
+        int next = -1;  // the first row of the key not paired yet
+        int last = -1;
+    };
+    QHash<QString, Rows> byKey;
+    byKey.reserve(qsizetype(newKeys.size()));
+    std::vector<int> following(newKeys.size(), -1);  // the next row of the same key
+    for (int i = 0; i < int(newKeys.size()); ++i) {
+        Rows& rows = byKey[newKeys[size_t(i)]];
+        if (rows.last < 0)
+            rows.next = i;
+        else
+            following[size_t(rows.last)] = i;
+        rows.last = i;
     }
-    return distinct;
+    std::vector<int> paired;
+    paired.reserve(oldKeys.size());
+    for (const QString& key : oldKeys) {
+        const auto found = byKey.find(key);
+        if (found == byKey.end() || found->next < 0) {
+            paired.push_back(-1);
+        } else {
+            paired.push_back(found->next);
+            found->next = following[size_t(found->next)];
+        }
+    }
+    return paired;
 }
 
 // Runs of consecutive numbers in the ascending `rows`, as first and last.
@@ -56,12 +78,13 @@ std::vector<bool> longestIncreasing(const std::vector<int>& values)
     return kept;
 }
 
-KeyedRowSteps middleSteps(const std::vector<QString>& oldKeys, const std::vector<QString>& newKeys);
+KeyedRowSteps middleSteps(std::span<const QString> oldKeys, std::span<const QString> newKeys,
+                          int maxMoves);
 
 }  // namespace
 
 KeyedRowSteps keyedRowSteps(const std::vector<QString>& oldKeys,
-                            const std::vector<QString>& newKeys)
+                            const std::vector<QString>& newKeys, int maxMoves)
 {
     // The rows that stand alike at the start and at the end stay where they are: only the part
     // between them is looked at (a refresh mostly changes little, and large lists stay cheap).
@@ -74,10 +97,9 @@ KeyedRowSteps keyedRowSteps(const std::vector<QString>& oldKeys,
     while (suffix < oldCount - prefix && suffix < newCount - prefix
            && oldKeys[oldCount - 1 - suffix] == newKeys[newCount - 1 - suffix])
         ++suffix;
-    KeyedRowSteps steps = middleSteps(std::vector<QString>(oldKeys.begin() + qsizetype(prefix),
-                                                           oldKeys.end() - qsizetype(suffix)),
-                                      std::vector<QString>(newKeys.begin() + qsizetype(prefix),
-                                                           newKeys.end() - qsizetype(suffix)));
+    KeyedRowSteps steps = middleSteps(
+        std::span<const QString>(oldKeys).subspan(prefix, oldCount - prefix - suffix),
+        std::span<const QString>(newKeys).subspan(prefix, newCount - prefix - suffix), maxMoves);
     const int offset = int(prefix);
     for (auto& [first, last] : steps.removals) {
         first += offset;
@@ -87,6 +109,7 @@ KeyedRowSteps keyedRowSteps(const std::vector<QString>& oldKeys,
         move.from += offset;
         move.destination += offset;
     }
+    steps.reorderFirst = offset;
     for (auto& [first, last] : steps.insertions) {
         first += offset;
         last += offset;
@@ -96,49 +119,73 @@ KeyedRowSteps keyedRowSteps(const std::vector<QString>& oldKeys,
 
 namespace {
 
-KeyedRowSteps middleSteps(const std::vector<QString>& oldKeys, const std::vector<QString>& newKeys)
+// The place among the kept rows of the new list of each kept row, in the order they stand:
+// `newRows` holds their rows in the new list, `kept` tells which rows of the new list are kept.
+std::vector<int> keptOrder(const std::vector<int>& newRows, const std::vector<bool>& kept)
+{
+    std::vector<int> place(kept.size(), 0);
+    int count = 0;
+    for (size_t row = 0; row < kept.size(); ++row) {
+        place[row] = count;
+        if (kept[row])
+            ++count;
+    }
+    std::vector<int> order;
+    order.reserve(newRows.size());
+    for (int row : newRows)
+        order.push_back(place[size_t(row)]);
+    return order;
+}
+
+KeyedRowSteps middleSteps(std::span<const QString> oldKeys, std::span<const QString> newKeys,
+                          int maxMoves)
 {
     KeyedRowSteps steps;
-    const std::vector<QString> before = distinctKeys(oldKeys);
-    const std::vector<QString> after = distinctKeys(newKeys);
-    QHash<QString, int> newRow;
-    newRow.reserve(qsizetype(after.size()));
-    for (int i = 0; i < int(after.size()); ++i)
-        newRow.insert(after[size_t(i)], i);
+    const std::vector<int> paired = newRows(oldKeys, newKeys);
 
     // Rows of records that left, from the back; what stays is known by its row in the new list.
     std::vector<int> gone;
     std::vector<int> current;  // the new row of each kept row, in the order they stand
-    std::vector<bool> kept(after.size(), false);
-    for (int i = 0; i < int(before.size()); ++i) {
-        const auto found = newRow.constFind(before[size_t(i)]);
-        if (found == newRow.constEnd()) {
+    current.reserve(paired.size());
+    std::vector<bool> kept(newKeys.size(), false);
+    for (int i = 0; i < int(paired.size()); ++i) {
+        const int row = paired[size_t(i)];
+        if (row < 0) {
             gone.push_back(i);
         } else {
-            current.push_back(found.value());
-            kept[size_t(found.value())] = true;
+            current.push_back(row);
+            kept[size_t(row)] = true;
         }
     }
     const auto goneRuns = runs(gone);
     steps.removals.assign(goneRuns.rbegin(), goneRuns.rend());
 
     // The kept rows outside a longest run already in order move, in the order of the new list,
-    // each to just after the kept row that precedes it there (already where it belongs).
+    // each to just after the kept row that precedes it there (already where it belongs). Each
+    // move is found in a pass over the kept rows, so past `maxMoves` moves the kept rows are
+    // re-ordered at once instead: every one goes to its place among the kept rows of the new
+    // list, which is a single pass.
     const std::vector<bool> stays = longestIncreasing(current);
-    std::vector<bool> moves(after.size(), false);
+    std::vector<bool> moves(newKeys.size(), false);
     for (size_t i = 0; i < current.size(); ++i)
         moves[size_t(current[i])] = !stays[i];
+    const std::vector<int> order = current;
     int previousKept = -1;  // the new row of the last kept row met in the new order
     const auto position = [&current](int row) {
         return int(std::find(current.begin(), current.end(), row) - current.begin());
     };
-    for (int row = 0; row < int(after.size()); ++row) {
+    for (int row = 0; row < int(newKeys.size()); ++row) {
         if (!kept[size_t(row)])
             continue;
         if (moves[size_t(row)]) {
             const int from = position(row);
             const int destination = previousKept < 0 ? 0 : position(previousKept) + 1;
             if (destination != from && destination != from + 1) {
+                if (int(steps.moves.size()) == maxMoves) {
+                    steps.moves.clear();
+                    steps.reorder = keptOrder(order, kept);
+                    break;
+                }
                 steps.moves.push_back({from, destination});
                 const auto at = current.begin() + from;
                 if (destination > from)
@@ -151,7 +198,7 @@ KeyedRowSteps middleSteps(const std::vector<QString>& oldKeys, const std::vector
     }
 
     std::vector<int> added;
-    for (int row = 0; row < int(after.size()); ++row) {
+    for (int row = 0; row < int(newKeys.size()); ++row) {
         if (!kept[size_t(row)])
             added.push_back(row);
     }

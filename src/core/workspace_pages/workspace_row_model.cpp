@@ -20,6 +20,25 @@ void WorkspaceRowModel::setRows(std::shared_ptr<const void> keepAlive,
     previousDocument.reset();
 }
 
+QList<int> WorkspaceRowModel::changedRoles(const WorkspaceRow& before,
+                                           const WorkspaceRow& after) const
+{
+    QList<int> roles;
+    const bool title = before.title != after.title;
+    const bool subtitle = before.subtitle != after.subtitle;
+    if (title)
+        roles.append(TitleRole);
+    if (subtitle)
+        roles.append(SubtitleRole);
+    if (title || subtitle)
+        roles.append(Qt::AccessibleTextRole);
+    if (before.icon != after.icon)
+        roles.append(IconRole);
+    if (before.tappable != after.tappable)
+        roles.append(TappableRole);
+    return roles;
+}
+
 QVariant WorkspaceRowModel::data(const QModelIndex& index, int role) const
 {
     ++m_dataRequests;

@@ -3,7 +3,8 @@
 // The list model behind every workspace list page. A refresh hands it the new rows; rows are
 // keyed by their record's id (core/models/keyed_row_model.h): records that came, left or moved
 // are inserted, removed or moved, kept rows that look different are signalled with
-// dataChanged, so views keep their scroll position and selection on the record.
+// dataChanged of the roles that changed, so views keep their scroll position and selection on
+// the record.
 
 #include "core/json/json.h"
 #include "core/models/keyed_row_model.h"
@@ -36,6 +37,8 @@ public:
     qint64 dataRequests() const { return m_dataRequests; }
 
 private:
+    QList<int> changedRoles(const WorkspaceRow& before, const WorkspaceRow& after) const override;
+
     std::shared_ptr<const void> m_keepAlive;
     mutable qint64 m_dataRequests = 0;
 };

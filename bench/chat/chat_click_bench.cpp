@@ -44,6 +44,7 @@
 #include "core/json/lenient.h"
 #include "features/chat/chat_workspace_page.h"
 #include "features/chat/conversation_list_model.h"
+#include "ui/input_policy.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractItemView>
@@ -522,6 +523,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ui::applyTheme(app);
+    ui::installInputPolicy();
 
     const QString only = qEnvironmentVariable("CHAT_CLICK_BENCH_ONLY");
     if (const QString folder = qEnvironmentVariable("CHAT_CLICK_BENCH_SHOTS"); !folder.isEmpty()) {

@@ -28,6 +28,7 @@
 #include "features/chat/chat_message_view.h"
 #include "features/chat/chat_workspace_page.h"
 #include "features/chat/message_bubble_delegate.h"
+#include "ui/input_policy.h"
 #include "ui/theme/theme.h"
 #include "bench_stats.h"
 #include "ui_thread_cpu.h"
@@ -491,6 +492,7 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", profile.path().toUtf8());
     QApplication app(argc, argv);
     ui::applyTheme(app);
+    ui::installInputPolicy();
 
     // MESSAGE_LIST_BENCH_ONLY=page-search: only the page's search (for a profiler).
     const bool onlyPageSearch = qgetenv("MESSAGE_LIST_BENCH_ONLY") == "page-search";

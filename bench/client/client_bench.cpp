@@ -41,6 +41,7 @@
 #include "platform/sodium_data_protector.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
+#include "ui/input_policy.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractButton>
@@ -1128,6 +1129,7 @@ int main(int argc, char* argv[])
     app.setApplicationName(QStringLiteral("Taliro"));
     app.setOrganizationName(QStringLiteral("Taliro"));
     ui::applyTheme(app);
+    ui::installInputPolicy();
     if (argc > 1 && QByteArray(argv[1]) == "growth") {
         std::vector<double> sizes;
         for (int i = 2; i < argc; ++i)

@@ -6,6 +6,7 @@
 #include "core/storage/app_folders.h"
 #include "ui/dialog_fit.h"
 #include "ui/interface_locale.h"
+#include "ui/input_policy.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
@@ -195,6 +196,7 @@ int runTaliroClient(int argc, char* argv[], const StartupObserver& observer)
     // read a second copy of the configuration from the start and drop one of the two.
     fontConfiguration.join();
     ui::applyTheme(app);
+    ui::installInputPolicy();
     reached(StartupStep::themeApplied, app);
 
     // What writes of an earlier run left half done (killed between create and rename) goes before

@@ -1122,11 +1122,15 @@ private:
 
 void installAccessibility()
 {
-    static bool installed = false;
-    if (installed || !qApp)
+    // The key rules belong to the application object; the factory to the process.
+    static QPointer<KeyboardRules> rules;
+    if (rules || !qApp)
         return;
-    installed = true;
-    QAccessible::installFactory(&accessibleFactory);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     // An application interface made before (the bridge asks early) gives way to ours, which
     // lists the open popup menus too.
     QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
@@ -1134,7 +1138,8 @@ void installAccessibility()
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(application));
         (void)QAccessible::queryAccessibleInterface(qApp);
     }
-    qApp->installEventFilter(new KeyboardRules(qApp));
+    rules = new KeyboardRules(qApp);
+    qApp->installEventFilter(rules);
     installKeyboardFocusRing();
     installFocusRules();
 }

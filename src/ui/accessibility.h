@@ -47,9 +47,9 @@
 //   the keyboard with the context-menu key and Shift+F10 on the focused widget; a list of cards
 //   whose rows open a menu opens it for the current row (RowListView::setContextMenuOpensRow).
 //
-// installAccessibility() installs what is behind these rules once per process (with the focus
-// rules of ui/focus_rules.h and ui/keyboard_focus_ring.h); applyTheme()
-// calls it, so the application and every test that applies the theme have it.
+// installAccessibility() installs what is behind these rules on the application object (with the
+// focus rules of ui/focus_rules.h and ui/keyboard_focus_ring.h); the application does so at start
+// (ui/input_policy.h).
 
 #include <QColor>
 #include <QRectF>

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -93,11 +94,11 @@ QWidget* wheelGuardedField(QWidget* widget)
 
 void installWheelGuard()
 {
-    static bool installed = false;
-    if (installed || !qApp)
+    static QPointer<WheelGuard> guard;
+    if (guard || !qApp)
         return;
-    installed = true;
-    qApp->installEventFilter(new WheelGuard(qApp));
+    guard = new WheelGuard(qApp);
+    qApp->installEventFilter(guard);
 }
 
 }  // namespace taliro::ui

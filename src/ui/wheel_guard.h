@@ -14,14 +14,14 @@
 //   field expects, and it keeps the wheel usable inside an open form field.
 // - An open drop-down list scrolls as before (it is a window of its own).
 //
-// installWheelGuard() installs it once per process; applyTheme() calls it, so the application and
-// every test that applies the theme have it. No page needs to do anything.
+// installWheelGuard() installs it on the application object; the application does so at start
+// (ui/input_policy.h). No page needs to do anything.
 
 class QWidget;
 
 namespace taliro::ui {
 
-// Idempotent; needs the QApplication.
+// Idempotent for the application object; needs the QApplication.
 void installWheelGuard();
 
 // The field the rule guards that `widget` is or belongs to (a spin box's own line edit belongs

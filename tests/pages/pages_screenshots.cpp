@@ -18,6 +18,7 @@
 #include "shell/core_workspace_pages/workspace_list_view.h"
 #include "shell/core_workspace_pages/workspace_text_dialog.h"
 #include "ui/interface_locale.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
@@ -42,7 +43,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ui::installInterfaceLocale();
-    ui::applyTheme(app);
+    taliro::testing::setUpAsTheClient(app);
     const testing::ScreenshotHarness shots
         = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("pages-screenshots"));
     const QSize size(argc > 3 ? atoi(argv[2]) : 1100, argc > 3 ? atoi(argv[3]) : 760);

@@ -7,6 +7,7 @@
 #include "ui/button_kind.h"
 #include "ui/glyph_icons.h"
 #include "ui/keyboard_focus_ring.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
@@ -155,7 +156,7 @@ void FocusOutlineTest::outlineAlongTheEdgeOnly()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    ui::applyTheme(app);
+    taliro::testing::setUpAsTheClient(app);
     FocusOutlineTest test;
     return QTest::qExec(&test, argc, argv);
 }

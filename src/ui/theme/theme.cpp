@@ -1,8 +1,6 @@
 #include "ui/theme/theme.h"
 
-#include "ui/accessibility.h"
 #include "ui/theme/theme_style.h"
-#include "ui/wheel_guard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -400,8 +398,6 @@ void applyTheme(QApplication& app)
     app.setFont(font);
     drawDropDownArrows();
     app.setStyleSheet(styleSheet());
-    installAccessibility();
-    installWheelGuard();
 }
 
 }  // namespace taliro::ui

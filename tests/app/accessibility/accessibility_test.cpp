@@ -23,6 +23,7 @@
 #include "demo_simulator.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractButton>
@@ -180,7 +181,7 @@ private:
 
 void AccessibilityTest::initTestCase()
 {
-    ui::applyTheme(*qApp);
+    taliro::testing::setUpAsTheClient(*qApp);
     m_home = std::make_unique<QTemporaryDir>();
     useTemporaryProfile(m_home->path());
     m_simulator = startSimulator();

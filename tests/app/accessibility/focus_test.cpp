@@ -27,6 +27,7 @@
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/focus_rules.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_style.h"
 
@@ -313,7 +314,7 @@ private:
 
 void FocusTest::initTestCase()
 {
-    ui::applyTheme(*qApp);
+    taliro::testing::setUpAsTheClient(*qApp);
     m_home = std::make_unique<QTemporaryDir>();
     useTemporaryProfile(m_home->path());
     m_simulator = startSimulator();

@@ -10,6 +10,7 @@
 #include "platform_simulator.h"
 #include "screenshot_harness.h"
 #include "shell/workspace_shell_controller.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "wait_for.h"
 
@@ -87,7 +88,7 @@ class AssistantRootTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { ui::applyTheme(*qApp); }
+    void initTestCase() { taliro::testing::setUpAsTheClient(*qApp); }
 
     void sendKeepsTheFocusInTheComposer_data()
     {

@@ -40,6 +40,7 @@
 #include "temporary_profile.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractButton>
@@ -111,7 +112,7 @@ private:
 
 void ClientEndToEndTest::initTestCase()
 {
-    ui::applyTheme(*qApp);
+    taliro::testing::setUpAsTheClient(*qApp);
 }
 
 void ClientEndToEndTest::init()

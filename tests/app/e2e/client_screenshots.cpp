@@ -19,6 +19,7 @@
 #include "signed_in_client.h"
 #include "temporary_profile.h"
 #include "ui/interface_locale.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "wait_for.h"
 
@@ -81,7 +82,7 @@ int main(int argc, char** argv)
     testing::useTemporaryProfile(home.path());
     QApplication application(argc, argv);
     ui::installInterfaceLocale();
-    ui::applyTheme(application);
+    taliro::testing::setUpAsTheClient(application);
     const testing::ScreenshotHarness shots
         = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("client-screenshots"));
 

@@ -17,6 +17,7 @@
 #include "screenshot_harness.h"
 #include "ui/date_time_picker.h"
 #include "ui/interface_locale.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "wait_for.h"
 
@@ -259,7 +260,7 @@ void InterfaceLocaleTest::initTestCase()
              "run with LANG=C: the point is a non-Chinese system");
     qputenv("APPDATA", m_home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
-    ui::applyTheme(*qApp);
+    taliro::testing::setUpAsTheClient(*qApp);
     QVERIFY(QDir(m_pickFolder.path()).mkdir(QStringLiteral("课件")));
     for (const auto& [name, bytes] :
          {std::pair{"作业.pdf", "%PDF-1.4\n"}, std::pair{"笔记.txt", "第一课\n"}}) {

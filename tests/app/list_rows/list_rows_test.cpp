@@ -8,6 +8,7 @@
 #include "platform_simulator.h"
 #include "screenshot_harness.h"
 #include "shell/workspace_shell_controller.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 
 #include <QListView>
@@ -49,7 +50,7 @@ class ListRowsTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ui::applyTheme(*qApp);
+        taliro::testing::setUpAsTheClient(*qApp);
         QVERIFY(m_client.signIn(QStringLiteral(TALIRO_SIM_DEMO_DIR), QSize(1280, 720)));
         m_app = m_client.app.get();
     }

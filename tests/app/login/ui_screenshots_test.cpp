@@ -9,6 +9,7 @@
 #include "shell/workspace_shell_controller.h"
 #include "ui/glyph_icons.h"
 #include "ui/interface_locale.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 
@@ -67,7 +68,7 @@ private slots:
 void UiScreenshotsTest::initTestCase()
 {
     ui::installInterfaceLocale();
-    ui::applyTheme(*qApp);
+    taliro::testing::setUpAsTheClient(*qApp);
     QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
              "no font with Chinese glyphs: install fonts-noto-cjk");
 }

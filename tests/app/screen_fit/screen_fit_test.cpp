@@ -28,6 +28,7 @@
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/keyboard_focus_ring.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractButton>
@@ -126,7 +127,7 @@ private:
 
 void ScreenFitTest::initTestCase()
 {
-    ui::applyTheme(*qApp);
+    taliro::testing::setUpAsTheClient(*qApp);
 }
 
 void ScreenFitTest::init()

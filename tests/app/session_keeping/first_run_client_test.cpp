@@ -16,6 +16,7 @@
 #include "screenshot_harness.h"
 #include "shell/workspace_shell.h"
 #include "ui/interface_locale.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "ui/toast_widget.h"
 
@@ -63,7 +64,7 @@ void FirstRunClientTest::initTestCase()
     QVERIFY(m_dir->isValid());
     qputenv("APPDATA", m_dir->path().toUtf8());
     ui::installInterfaceLocale();
-    ui::applyTheme(*qApp);
+    taliro::testing::setUpAsTheClient(*qApp);
 }
 
 void FirstRunClientTest::signInThenRestartRestores()

@@ -10,6 +10,7 @@
 #include "features/subject_planning/subject_planning_reports_page.h"
 #include "features/training/training_workspace_page.h"
 #include "demo_loader.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
 #include "screenshot_harness.h"
@@ -23,7 +24,7 @@ using namespace taliro;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    ui::applyTheme(app);
+    taliro::testing::setUpAsTheClient(app);
     const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(
         argc, argv, QStringLiteral("tutoring-screenshots"));
 

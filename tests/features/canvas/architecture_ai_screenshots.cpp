@@ -7,6 +7,7 @@
 #include "core/enterprise_canvas/architecture_ai_controller.h"
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_ai_panel.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
@@ -17,7 +18,7 @@ using namespace taliro;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    ui::applyTheme(app);
+    taliro::testing::setUpAsTheClient(app);
     const testing::ScreenshotHarness shots
         = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("."));
     testing::CanvasDemoSession session;

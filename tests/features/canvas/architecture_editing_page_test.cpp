@@ -25,6 +25,7 @@
 #include "features/enterprise/architecture_tool_panel.h"
 #include "features/enterprise/architecture_version_dialog.h"
 #include "features/enterprise/organization_members_dialog.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractScrollArea>
@@ -764,7 +765,7 @@ int main(int argc, char** argv)
     // Two laptop screens side by side: the canvas's dialogs must fit either.
     taliro::testing::useOffscreenScreens({QSize(1280, 800), QSize(1366, 768)});
     QApplication app(argc, argv);
-    ui::applyTheme(app);
+    taliro::testing::setUpAsTheClient(app);
     ArchitectureEditingPageTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -15,6 +15,7 @@
 #include "features/enterprise/architecture_position_dialog.h"
 #include "features/enterprise/architecture_version_dialog.h"
 #include "features/enterprise/organization_members_dialog.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
 {
     testing::useOffscreenScreens({QSize(1366, 768)});
     QApplication app(argc, argv);
-    ui::applyTheme(app);
+    taliro::testing::setUpAsTheClient(app);
     const testing::ScreenshotHarness shots
         = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("."));
     testing::CanvasDemoSession session;

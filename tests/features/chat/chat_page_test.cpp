@@ -14,6 +14,7 @@
 #include "features/chat/header_badge.h"
 #include "features/chat/forward_target_dialog.h"
 #include "ui/row_list_view.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "accessibility_walker.h"
 #include "screenshot_harness.h"
@@ -105,7 +106,7 @@ class ChatPageTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { ui::applyTheme(*qApp); }
+    void initTestCase() { taliro::testing::setUpAsTheClient(*qApp); }
     void composerKeysAndFailedMarker();
     void failedMarkerIsAButtonUnderItsRow();
     void searchHitIsHighlightedAndInView();

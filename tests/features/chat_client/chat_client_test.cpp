@@ -29,6 +29,7 @@
 #include "shell/workspace_shell_controller.h"
 #include "temporary_profile.h"
 #include "ui/row_list_view.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "wait_for.h"
 
@@ -102,7 +103,7 @@ private:
 
 void ChatClientTest::initTestCase()
 {
-    ui::applyTheme(*qApp);
+    taliro::testing::setUpAsTheClient(*qApp);
 }
 
 void ChatClientTest::init()

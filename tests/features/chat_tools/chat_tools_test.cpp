@@ -22,6 +22,7 @@
 #include "features/chat/payment_order_message_card.h"
 #include "ui/picture_viewer_dialog.h"
 #include "core/ports/attachment_picker.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
 #include "ui/upload_progress_view.h"
@@ -174,7 +175,7 @@ class ChatToolsTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        ui::applyTheme(*qApp);
+        taliro::testing::setUpAsTheClient(*qApp);
         m_opener = std::make_shared<RecordingOpener>();
         desktopOpener() = m_opener;
     }

@@ -15,6 +15,7 @@
 #include "features/chat/meeting_status_bar.h"
 #include "features/chat/message_bubble_delegate.h"
 #include "ui/row_list_view.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
 
@@ -106,7 +107,7 @@ class GroupToolsPaneTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { ui::applyTheme(*qApp); }
+    void initTestCase() { taliro::testing::setUpAsTheClient(*qApp); }
     void whatTheRolesSee_data();
     void whatTheRolesSee();
     void contactCard();

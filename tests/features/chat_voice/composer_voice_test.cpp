@@ -7,6 +7,7 @@
 #include "screenshot_harness.h"
 #include "features/chat/chat_workspace_page.h"
 #include "features/chat/composer_voice_bar.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ class ComposerVoiceTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { ui::applyTheme(*qApp); }
+    void initTestCase() { taliro::testing::setUpAsTheClient(*qApp); }
     void timeText_data();
     void timeText();
     void barStates_data();

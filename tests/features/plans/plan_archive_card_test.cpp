@@ -10,6 +10,7 @@
 #include "core/net/upload_progress.h"
 #include "demo_simulator.h"
 #include "throttling_proxy.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
 #include "ui/upload_progress_view.h"
@@ -360,7 +361,7 @@ void PlanArchiveCardTest::eachFileShowsHowFarItIs()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    ui::applyTheme(app);
+    taliro::testing::setUpAsTheClient(app);
     PlanArchiveCardTest test;
     return QTest::qExec(&test, argc, argv);
 }

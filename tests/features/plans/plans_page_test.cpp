@@ -14,6 +14,7 @@
 #include "features/plans/target_row_editor.h"
 #include "demo_simulator.h"
 #include "ui/row_list_view.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
 #include "wait_for.h"
@@ -88,7 +89,7 @@ private:
 void PlansPageTest::initTestCase()
 {
     // As the client applies it (the wheel rule of form fields comes with it).
-    ui::applyTheme(*qApp);
+    taliro::testing::setUpAsTheClient(*qApp);
 }
 
 void PlansPageTest::init()

@@ -12,6 +12,7 @@
 #include "features/plans/target_row_editor.h"
 #include "demo_loader.h"
 #include "ui/interface_locale.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
 #include "screenshot_harness.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ui::installInterfaceLocale();
-    ui::applyTheme(app);
+    taliro::testing::setUpAsTheClient(app);
     const testing::ScreenshotHarness shots
         = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("plans-screenshots"));
 

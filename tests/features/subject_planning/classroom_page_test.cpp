@@ -21,6 +21,7 @@
 #include "accessibility_walker.h"
 #include "demo_simulator.h"
 #include "ui/accessibility.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
 #include "wait_for.h"
@@ -584,7 +585,7 @@ void ClassroomPageTest::actionsWaitWhileBusy()
 // again, and the cards follow the column's final width.
 void ClassroomPageTest::themedColumnFollowsItsScrollBar()
 {
-    ui::applyTheme(*qApp);
+    taliro::testing::setUpAsTheClient(*qApp);
     Session student = signIn(QStringLiteral("zhangzihan"));
     SubjectPlanningClassroomPage page(&m_toasts);
     page.setInputs(inputs(student, new QWidget));

@@ -15,6 +15,7 @@
 #include "screenshot_harness.h"
 #include "throttling_proxy.h"
 #include "ui/question_dialog.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
 #include "ui/upload_progress_view.h"
@@ -496,7 +497,7 @@ void OperationsPageTest::chosenButtonStaysOnItsResource()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    ui::applyTheme(app);
+    taliro::testing::setUpAsTheClient(app);
     OperationsPageTest test;
     return QTest::qExec(&test, argc, argv);
 }

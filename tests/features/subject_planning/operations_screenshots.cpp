@@ -12,6 +12,7 @@
 #include "demo_loader.h"
 #include "ui/interface_locale.h"
 #include "ui/layout/section_title.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
 #include "screenshot_harness.h"
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ui::installInterfaceLocale();
-    ui::applyTheme(app);
+    taliro::testing::setUpAsTheClient(app);
     const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(
         argc, argv, QStringLiteral("operations-screenshots"));
 

@@ -191,7 +191,7 @@ void SubjectPlanningPageTest::viewsShowThePlan()
     QCOMPARE(workbench.metricTexts().first(), QStringLiteral("收费记录 1"));
     // Every picture assistive technology is shown says what it is; the metric cards' icons are
     // decoration beside their names.
-    ui::installAccessibility();  // as the client's theme installs it
+    ui::installAccessibility();  // as the client installs it at start
     workbench.show();
     QStringList unnamedPictures;
     for (const testing::AccessibleNode& node : testing::accessibleTree(&workbench)) {

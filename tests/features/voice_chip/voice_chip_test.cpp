@@ -14,6 +14,7 @@
 #include "features/chat/message_bubble_delegate.h"
 #include "platform/gui/qt_audio_clip_player.h"
 #include "demo_simulator.h"
+#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
 #include "screenshot_harness.h"
@@ -128,7 +129,7 @@ class VoiceChipTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { ui::applyTheme(*qApp); }
+    void initTestCase() { taliro::testing::setUpAsTheClient(*qApp); }
     void init()
     {
         m_profile = std::make_unique<QTemporaryDir>();

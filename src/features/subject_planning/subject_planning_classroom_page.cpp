@@ -275,9 +275,8 @@ void SubjectPlanningClassroomPage::setInputs(SubjectPlanningClassroomInputs inpu
         m_console->show();
     }
     m_picker = std::move(inputs.picker);
-    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post),
-                            std::move(inputs.put), std::move(inputs.refresh),
-                            std::move(inputs.upload));
+    // The controller's part.
+    m_controller->setInputs(std::move(inputs));
 }
 
 QWidget* SubjectPlanningClassroomPage::meetingConsoleParent() const

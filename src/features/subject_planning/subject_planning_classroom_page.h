@@ -20,19 +20,13 @@ namespace taliro {
 
 class AttachmentPicker;
 
-// "subject_planning.classroom": the meeting console is built by the root and shown as the
-// page's first tab.
-struct SubjectPlanningClassroomInputs
+// "subject_planning.classroom": the controller's part and the page's own. The meeting console
+// is built by the root and shown as the page's first tab.
+struct SubjectPlanningClassroomInputs : subject_planning::ClassroomController::Inputs
 {
-    WorkspaceDocument document;
     QPointer<QWidget> meetingConsole;
-    PostOp post;
-    PutOp put;
-    RefreshOp refresh;
     // The files of an assignment and of a submission.
     std::shared_ptr<AttachmentPicker> picker;
-    // The POST of assignments and submissions that carry files, with its progress.
-    UploadOp upload;
 };
 
 }  // namespace taliro

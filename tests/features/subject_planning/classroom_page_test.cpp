@@ -156,11 +156,11 @@ SubjectPlanningClassroomInputs ClassroomPageTest::inputs(Session& session, QWidg
     ApiClient* client = session.api.get();
     Session* which = &session;
     return SubjectPlanningClassroomInputs{
-        session.document,
+        {session.document,
+         [client](QString path, JsonObject body) { return client->post(path, body); },
+         [client](QString path, JsonObject body) { return client->put(path, body); },
+         [this, which] { return refresh(which); }},
         console,
-        [client](QString path, JsonObject body) { return client->post(path, body); },
-        [client](QString path, JsonObject body) { return client->put(path, body); },
-        [this, which] { return refresh(which); },
         m_files};
 }
 
@@ -185,7 +185,7 @@ void ClassroomPageTest::consoleSurvivesTabsAndRefreshes()
     // A refresh hands the same console again; and a document without plans.
     page.setInputs(inputs(admin, console));
     auto empty = std::make_shared<const SectionedDocument>();
-    page.setInputs(SubjectPlanningClassroomInputs{empty, console, {}, {}, {}});
+    page.setInputs(SubjectPlanningClassroomInputs{{empty}, console});
     QCOMPARE(page.controller()->tab(), 2);
     page.tabButton(0)->click();
     QVERIFY(alive);
@@ -225,7 +225,7 @@ void ClassroomPageTest::secondTabBuiltWhenShown()
     plans.pop_back();
     fewer["plans"] = plans;
     page.setInputs(SubjectPlanningClassroomInputs{
-        std::make_shared<const SectionedDocument>(fewer), page.meetingConsole(), {}, {}, {}});
+        {std::make_shared<const SectionedDocument>(fewer)}, page.meetingConsole()});
     QVERIFY(!page.surfaceBuilt());
 
     if (how == QLatin1String("click")) {

@@ -68,8 +68,7 @@ const ManagementCard* AnnouncementsController::card(const QString& id) const
 
 const JsonObject* AnnouncementsController::announcement(const QString& id) const
 {
-    const ManagementCard* found = card(id);
-    return found ? m_view.announcements[size_t(found - m_view.cards.data())] : nullptr;
+    return m_view.announcement(id);
 }
 
 std::optional<QString> AnnouncementsController::writablePath(const QString& id)

@@ -267,13 +267,17 @@ bool SubjectPlanningClassroomPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void SubjectPlanningClassroomPage::setMeetingConsole(QWidget* console)
+{
+    if (!console || console == m_console)
+        return;
+    m_console = console;
+    m_consoleLayout->addWidget(m_console);
+    m_console->show();
+}
+
 void SubjectPlanningClassroomPage::setInputs(SubjectPlanningClassroomInputs inputs)
 {
-    if (inputs.meetingConsole && inputs.meetingConsole != m_console) {
-        m_console = inputs.meetingConsole;
-        m_consoleLayout->addWidget(m_console);
-        m_console->show();
-    }
     m_picker = std::move(inputs.picker);
     // The controller's part.
     m_controller->setInputs(std::move(inputs));

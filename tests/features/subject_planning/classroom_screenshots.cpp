@@ -48,10 +48,10 @@ int main(int argc, char** argv)
         auto* console = new meetings::MeetingPage;
         console->setInputs({api.pageOperations(), document, {}});
         SubjectPlanningClassroomPage page(&toasts);
+        page.setMeetingConsole(console);
         page.setInputs(SubjectPlanningClassroomInputs{
             {document, [client](QString path, JsonObject body) { return client->post(path, body); },
-             [client](QString path, JsonObject body) { return client->put(path, body); }},
-            console});
+             [client](QString path, JsonObject body) { return client->put(path, body); }}});
         page.resize(1280, 820);
         page.show();
         const QString suffix

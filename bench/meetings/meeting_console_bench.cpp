@@ -47,7 +47,7 @@ Result measure(int records, int plans, int groups, int runs)
     page.resize(1280, 800);
     page.show();
     QImage canvas(page.size(), QImage::Format_ARGB32_Premultiplied);
-    page.setInputs({}, documentOf(records, plans, groups), {});
+    page.setInputs({{}, documentOf(records, plans, groups), {}});
     QApplication::processEvents();
     const int revision = page.controller()->itemRevision();
 
@@ -60,7 +60,7 @@ Result measure(int records, int plans, int groups, int runs)
     for (const WorkspaceDocument& document : refreshed) {
         QElapsedTimer timer;
         timer.start();
-        page.setInputs({}, document, {});
+        page.setInputs({{}, document, {}});
         page.layout()->activate();
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QPainter painter(&canvas);

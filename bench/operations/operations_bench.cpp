@@ -82,7 +82,7 @@ Figures measure(int scale, int runs)
 
         timer.restart();
         OperationsController library(SubjectPlanningOperationsView::resources);
-        library.setInputs(document, {}, {}, {}, {});
+        library.setInputs({document, {}, {}, {}, {}});
         library.setSubjectFilter(QStringLiteral("sub-3"));
         library.setSearch(QStringLiteral("第 7 讲"));
         resources.push_back(timer.nsecsElapsed() / 1e6);
@@ -90,7 +90,7 @@ Figures measure(int scale, int runs)
 
         timer.restart();
         OperationsController alerts(SubjectPlanningOperationsView::supervision);
-        alerts.setInputs(document, {}, {}, {}, {});
+        alerts.setInputs({document, {}, {}, {}, {}});
         supervision.push_back(timer.nsecsElapsed() / 1e6);
         if (alerts.counts().all == 0 || library.listedRows().empty())
             qFatal("unexpected document");

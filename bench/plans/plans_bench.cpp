@@ -91,14 +91,14 @@ Figures measure(int scale, int runs)
         StudentPlanListModel model(&controller);
         QObject::connect(&controller, &PlansController::shownChanged, &model,
                          &StudentPlanListModel::update);
-        controller.setInputs(document, {}, {});
+        controller.setInputs({document, {}, {}});
         reads.push_back(timer.nsecsElapsed() / 1e6);
         if (model.rowCount() != 10000 * scale)
             qFatal("unexpected model");
 
         timer.restart();
         subject_planning::ClassroomController classroom;
-        classroom.setInputs(document, {}, {}, {});
+        classroom.setInputs({document, {}, {}, {}});
         classroom.setTab(subject_planning::ClassroomController::assignmentsTab);
         subject_planning::ClassroomPlanModel plans;
         plans.setPlans(classroom.snapshot().plans(), classroom.selectedPlanId());
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     page.resize(1280, 860);
     WorkspaceDocument document
         = std::make_shared<const SectionedDocument>(tryParseJson(text)->as_object());
-    page.setInputs(PlansInputs{document, {}, {}, {}});
+    page.setInputs(PlansInputs{{document}});
     page.show();
     if (!QTest::qWaitForWindowExposed(&page))
         qWarning("the page was not exposed; the paint figures are meaningless");
@@ -162,7 +162,7 @@ int main(int argc, char** argv)
         document = std::make_shared<const SectionedDocument>(tryParseJson(text)->as_object());
         QElapsedTimer timer;
         timer.start();
-        page.setInputs(PlansInputs{document, {}, {}, {}});
+        page.setInputs(PlansInputs{{document}});
         page.grab();
         refreshes.push_back(timer.nsecsElapsed() / 1e6);
     }

@@ -162,17 +162,14 @@ TrainingInputs trainingInputs(const Feed& f)
 SubjectPlanningWorkbenchInputs workbenchInputs(SubjectPlanningView view, const Feed& f)
 {
     const PageContext& c = f.context;
-    return SubjectPlanningWorkbenchInputs{c.document,
+    return SubjectPlanningWorkbenchInputs{{c.document, c.ops.post, c.ops.put, c.refresh,
+                                           view == SubjectPlanningView::delivery
+                                               ? f.root.focusedDeliveryPlanId()
+                                               : std::optional<QString>(),
+                                           c.ops.upload},
                                           view,
-                                          c.ops.post,
-                                          c.ops.put,
-                                          c.refresh,
-                                          view == SubjectPlanningView::delivery
-                                              ? f.root.focusedDeliveryPlanId()
-                                              : std::optional<QString>(),
                                           c.fetcher,
-                                          c.picker,
-                                          c.ops.upload};
+                                          c.picker};
 }
 
 SubjectPlanningReportsInputs reportsInputs(SubjectPlanningReportsView view, const Feed& f)
@@ -183,8 +180,8 @@ SubjectPlanningReportsInputs reportsInputs(SubjectPlanningReportsView view, cons
 SubjectPlanningOperationsInputs operationsInputs(SubjectPlanningOperationsView view, const Feed& f)
 {
     const PageContext& c = f.context;
-    return SubjectPlanningOperationsInputs{c.document, view,      c.ops.post, c.ops.put,
-                                           c.ops.del,  c.refresh, c.picker,   c.ops.upload};
+    return SubjectPlanningOperationsInputs{
+        {c.document, c.ops.post, c.ops.put, c.ops.del, c.refresh, c.ops.upload}, view, c.picker};
 }
 
 // The page writes without a refresh and hands back a document it built (a new or saved plan in
@@ -193,13 +190,12 @@ PlansInputs plansInputs(const Feed& f)
 {
     const PageContext& c = f.context;
     QPointer<AppRoot> root(&f.root);
-    return PlansInputs{c.document,
-                       c.ops.post,
+    return PlansInputs{{c.document, c.ops.post,
+                        [root](SectionedDocument changes) {
+                            if (root)
+                                root->replaceSections(std::move(changes));
+                        }},
                        c.ops.put,
-                       [root](SectionedDocument changes) {
-                           if (root)
-                               root->replaceSections(std::move(changes));
-                       },
                        c.picker,
                        c.ops.upload};
 }
@@ -278,18 +274,11 @@ MeetingInputs meetingInputs(const Feed& f)
     return MeetingInputs{f.context.ops, f.context.document, f.context.refresh};
 }
 
-// The classroom's own meeting console (its own state), built once and held in its first tab,
-// is fed as the meetings page is.
-SubjectPlanningClassroomInputs classroomInputs(SubjectPlanningClassroomPage& page, const Feed& f)
+SubjectPlanningClassroomInputs classroomInputs(const Feed& f)
 {
     const PageContext& c = f.context;
-    QPointer<QWidget> console = page.meetingConsole();
-    if (!console)
-        console = new MeetingPage(page.meetingConsoleParent());
-    if (auto* meetings = qobject_cast<MeetingPage*>(console.data()))
-        meetings->setInputs(meetingInputs(f));
-    return SubjectPlanningClassroomInputs{c.document, console,  c.ops.post,  c.ops.put,
-                                          c.refresh,  c.picker, c.ops.upload};
+    return SubjectPlanningClassroomInputs{
+        {c.document, c.ops.post, c.ops.put, c.refresh, c.ops.upload}, c.picker};
 }
 
 // A module this client has no page for describes what it offers.
@@ -383,11 +372,18 @@ const std::map<QString, PageRow>& pageTable()
         {QStringLiteral("subject_planning.classroom"),
          PageRow{
              [](const Making& m) -> QWidget* {
-                 return new SubjectPlanningClassroomPage(m.toast, m.parent);
+                 auto* page = new SubjectPlanningClassroomPage(m.toast, m.parent);
+                 // Its own meeting console (its own state), made once with the page where it
+                 // is shown, and held in its first tab.
+                 page->setMeetingConsole(new MeetingPage(page->meetingConsoleParent()));
+                 return page;
              },
              [](QWidget* made, const Feed& f) {
                  auto& page = *static_cast<SubjectPlanningClassroomPage*>(made);
-                 page.setInputs(classroomInputs(page, f));
+                 // The console is fed as the meetings page is; a feed builds nothing.
+                 if (auto* console = qobject_cast<MeetingPage*>(page.meetingConsole()))
+                     console->setInputs(meetingInputs(f));
+                 page.setInputs(classroomInputs(f));
              },
              // Its own meeting console is fed the same share.
              plus(kSnapshotSections,

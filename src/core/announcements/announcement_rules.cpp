@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace taliro::announcements {
 
 namespace {
@@ -14,6 +16,12 @@ namespace {
 using records::map;
 using records::maps;
 using records::text;
+
+// The id of an announcement, as its cards carry it.
+QString announcementId(const JsonObject& announcement)
+{
+    return text(field(announcement, "id"));
+}
 
 }  // namespace
 
@@ -37,7 +45,7 @@ AnnouncementsView announcementsView(const SectionedDocument& document)
     view.announcements = announcements;
     view.cards.reserve(announcements.size());
     for (const JsonObject* announcement : announcements) {
-        const QString id = text(field(*announcement, "id"));
+        const QString id = announcementId(*announcement);
         if (text(field(*announcement, "status"), QStringLiteral("published"))
             == QLatin1String("published")) {
             CelebrationCard card;
@@ -70,6 +78,14 @@ AnnouncementsView announcementsView(const SectionedDocument& document)
         view.cards.push_back(std::move(card));
     }
     return view;
+}
+
+const JsonObject* AnnouncementsView::announcement(const QString& id) const
+{
+    const auto found
+        = std::find_if(announcements.begin(), announcements.end(),
+                       [&id](const JsonObject* record) { return announcementId(*record) == id; });
+    return found == announcements.end() ? nullptr : *found;
 }
 
 int nextCarouselIndex(int index, int publishedCount)

@@ -62,6 +62,8 @@ struct AnnouncementsView
     std::vector<ManagementCard> cards;  // one per announcement
     std::vector<AnnouncementSubject> subjects;  // without paused ones
     bool canCreate() const { return canManage && !subjects.empty(); }
+    // The record with the id `id` (the first, as its card is); null when there is none.
+    const JsonObject* announcement(const QString& id) const;
 };
 
 AnnouncementsView announcementsView(const SectionedDocument& document);

@@ -33,14 +33,14 @@ void AnnouncementsController::stop()
     m_celebrationTimer->stop();
 }
 
-void AnnouncementsController::setInputs(WorkspaceDocument document, PostOp post, PutOp put,
-                                        DeleteOp del, RefreshOp refresh)
+void AnnouncementsController::setInputs(Inputs inputs)
 {
-    m_writer.setOperations(PageOperations{std::move(post), std::move(put), std::move(del)},
-                           std::move(refresh));
-    if (document && document == m_document)
+    m_writer.setOperations(
+        PageOperations{std::move(inputs.post), std::move(inputs.put), std::move(inputs.del)},
+        std::move(inputs.refresh));
+    if (inputs.document && inputs.document == m_document)
         return;
-    m_document = std::move(document);
+    m_document = std::move(inputs.document);
     static const SectionedDocument kEmpty;
     m_view = announcementsView(m_document ? *m_document : kEmpty);
     Q_EMIT changed();
@@ -68,8 +68,7 @@ const ManagementCard* AnnouncementsController::card(const QString& id) const
 
 const JsonObject* AnnouncementsController::announcement(const QString& id) const
 {
-    const ManagementCard* found = card(id);
-    return found ? m_view.announcements[size_t(found - m_view.cards.data())] : nullptr;
+    return m_view.announcement(id);
 }
 
 std::optional<QString> AnnouncementsController::writablePath(const QString& id)

@@ -19,11 +19,20 @@ public:
     static constexpr int kCarouselInterval = 5000;
     static constexpr int kCelebration = 1300;
 
+    // What the root hands the page on every change.
+    struct Inputs
+    {
+        WorkspaceDocument document;
+        PostOp post;
+        PutOp put;
+        DeleteOp del;
+        RefreshOp refresh;
+    };
+
     explicit AnnouncementsController(PageTimerFactory timers = {}, QObject* parent = nullptr);
     ~AnnouncementsController() override;
 
-    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del,
-                   RefreshOp refresh);
+    void setInputs(Inputs inputs);
     const AnnouncementsView& view() const { return m_view; }
     bool busy() const { return m_writer.isBusy(); }
     bool celebrating() const { return m_celebrating; }

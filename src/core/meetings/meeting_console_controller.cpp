@@ -68,14 +68,13 @@ MeetingConsoleController::MeetingConsoleController(QObject* parent)
       m_statusText(initialStatus())
 { }
 
-void MeetingConsoleController::setInputs(PageOperations operations, WorkspaceDocument document,
-                                         RefreshOp refresh)
+void MeetingConsoleController::setInputs(Inputs inputs)
 {
-    m_operations = std::move(operations);
-    m_refresh = std::move(refresh);
-    if (!document)
-        document = std::make_shared<const SectionedDocument>();
-    m_document = std::move(document);
+    m_operations = std::move(inputs.operations);
+    m_refresh = std::move(inputs.refresh);
+    if (!inputs.document)
+        inputs.document = std::make_shared<const SectionedDocument>();
+    m_document = std::move(inputs.document);
     rebuildItems();
     keepSelectionsShown();
     Q_EMIT changed();

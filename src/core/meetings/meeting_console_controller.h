@@ -6,8 +6,8 @@
 // what the console shows (selector items, button states, the meeting's ids, the latest meeting
 // and recording records). It carries no audio or video.
 //
-// Inputs: setInputs(operations, document, refresh) on every refresh; the state (selections, typed
-// entry id, held meeting and recording, status) survives them. Every change emits changed().
+// Inputs: setInputs({operations, document, refresh}) on every refresh; the state (selections,
+// typed entry id, held meeting and recording, status) survives them. Every change emits changed().
 // One action runs at a time: while it runs the controller is busy and every further action is
 // ignored. A successful action waits for the refresh; a failed one shows the failure's own text.
 
@@ -69,8 +69,16 @@ public:
 
     explicit MeetingConsoleController(QObject* parent = nullptr);
 
-    // Requests go through the post and put of `operations`.
-    void setInputs(PageOperations operations, WorkspaceDocument document, RefreshOp refresh);
+    // What the root hands the console on every change. Requests go through the post and put
+    // of `operations`.
+    struct Inputs
+    {
+        PageOperations operations;
+        WorkspaceDocument document;
+        RefreshOp refresh;
+    };
+
+    void setInputs(Inputs inputs);
     const WorkspaceDocument& document() const { return m_document; }
 
     // Selections: a value the selector does not show is ignored.

@@ -124,18 +124,17 @@ QString PlanArchiveController::planId() const
     return textValue(field(m_plan, "id"));
 }
 
-void PlanArchiveController::setInputs(JsonObject plan, QString subjectId, PostOp post,
-                                      SavedFunction onSaved, UploadOp upload)
+void PlanArchiveController::setInputs(Inputs inputs)
 {
-    const bool another = textValue(field(plan, "id")) != planId();
-    m_plan = std::move(plan);
-    m_subjectId = std::move(subjectId);
+    const bool another = textValue(field(inputs.plan, "id")) != planId();
+    m_plan = std::move(inputs.plan);
+    m_subjectId = std::move(inputs.subjectId);
     // No refresh: each reply goes to onSaved.
     PageOperations operations;
-    operations.post = std::move(post);
-    operations.upload = std::move(upload);
+    operations.post = std::move(inputs.post);
+    operations.upload = std::move(inputs.upload);
     m_writer->setOperations(std::move(operations), {});
-    m_onSaved = std::move(onSaved);
+    m_onSaved = std::move(inputs.onSaved);
     if (another) {
         ++m_generation;
         reset();

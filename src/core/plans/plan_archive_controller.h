@@ -56,12 +56,20 @@ public:
     static const QStringList& archiveTypes();  // "试卷图片" ... "其他资料"
     static QString initialStatus();
 
+    // What the editor hands the card on every build.
+    struct Inputs
+    {
+        JsonObject plan;  // the plan the editor shows: its "id" and "archiveFiles"
+        QString subjectId;  // the editor's subject; "" for a trial plan
+        PostOp post;  // the client's POST
+        SavedFunction onSaved;  // the editor's onSaved, given each reply
+        UploadOp upload;  // the client's POST of files, with its progress
+    };
+
     explicit PlanArchiveController(QObject* parent = nullptr);
 
-    // The plan the editor shows, the editor's subject ("" for a trial plan), the client's post
-    // and the editor's onSaved. Another plan starts with empty fields and no selection.
-    void setInputs(JsonObject plan, QString subjectId, PostOp post, SavedFunction onSaved,
-                   UploadOp upload = {});
+    // Another plan than the one before starts with empty fields and no selection.
+    void setInputs(Inputs inputs);
 
     const JsonObject& plan() const { return m_plan; }
     QString planId() const;

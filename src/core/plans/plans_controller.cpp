@@ -29,16 +29,16 @@ PlansController::PlansController(QObject* parent) : QObject(parent), m_writer(ne
     connect(m_writer, &PageWriter::notice, this, &PlansController::notice);
 }
 
-void PlansController::setInputs(WorkspaceDocument document, PostOp post, ChangedFunction onChanged)
+void PlansController::setInputs(Inputs inputs)
 {
     // No refresh: the reply goes into the document here.
     PageOperations operations;
-    operations.post = std::move(post);
+    operations.post = std::move(inputs.post);
     m_writer->setOperations(std::move(operations), {});
-    m_onChanged = std::move(onChanged);
-    if (document == m_document && document)
+    m_onChanged = std::move(inputs.onChanged);
+    if (inputs.document == m_document && inputs.document)
         return;
-    m_document = std::move(document);
+    m_document = std::move(inputs.document);
     readPlans();
     Q_EMIT plansChanged();
     filter();

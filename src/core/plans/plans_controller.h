@@ -28,9 +28,18 @@ class PlansController : public QObject
 public:
     using ChangedFunction = std::function<void(SectionedDocument)>;
 
+    // What the root hands the list: the document, the POST of new trial plans, and where the
+    // changes of the writes go (the root keeps the document it is handed as it is).
+    struct Inputs
+    {
+        WorkspaceDocument document;
+        PostOp post;
+        ChangedFunction onChanged;
+    };
+
     explicit PlansController(QObject* parent = nullptr);
 
-    void setInputs(WorkspaceDocument document, PostOp post, ChangedFunction onChanged);
+    void setInputs(Inputs inputs);
 
     const WorkspaceDocument& document() const { return m_document; }
     // The maps of "plans" (entries that are no maps read as empty maps).

@@ -15,16 +15,16 @@ ClassroomController::ClassroomController(QObject* parent)
     connect(&m_writer, &PageWriter::notice, this, &ClassroomController::notice);
 }
 
-void ClassroomController::setInputs(WorkspaceDocument document, PostOp post, PutOp put,
-                                    RefreshOp refresh, UploadOp upload)
+void ClassroomController::setInputs(Inputs inputs)
 {
-    m_writer.setOperations(
-        PageOperations{.post = std::move(post), .put = std::move(put), .upload = std::move(upload)},
-        std::move(refresh));
-    if (document && document == m_snapshot.document())
+    m_writer.setOperations(PageOperations{.post = std::move(inputs.post),
+                                          .put = std::move(inputs.put),
+                                          .upload = std::move(inputs.upload)},
+                           std::move(inputs.refresh));
+    if (inputs.document && inputs.document == m_snapshot.document())
         return;
     const QString previous = m_selectedPlanId;
-    m_snapshot = SubjectPlanningSnapshot::fromBootstrap(std::move(document));
+    m_snapshot = SubjectPlanningSnapshot::fromBootstrap(std::move(inputs.document));
     m_decisions = m_snapshot.document() ? ClassroomDecisions::of(*m_snapshot.document())
                                         : ClassroomDecisions();
     if (m_selectedPlanId.isEmpty() && !m_snapshot.plans().empty())

@@ -20,11 +20,20 @@ class ClassroomController : public QObject
 public:
     enum Tab { meetingTab = 0, assignmentsTab = 1, feedbackTab = 2 };
 
+    struct Inputs
+    {
+        WorkspaceDocument document;
+        PostOp post;
+        PutOp put;
+        RefreshOp refresh;
+        // The POST of assignments and submissions that carry files, with its progress.
+        UploadOp upload;
+    };
+
     explicit ClassroomController(QObject* parent = nullptr);
 
     // New inputs from the root; tab, selection and busy are kept.
-    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh,
-                   UploadOp upload = {});
+    void setInputs(Inputs inputs);
 
     const SubjectPlanningSnapshot& snapshot() const { return m_snapshot; }
     const ClassroomDecisions& decisions() const { return m_decisions; }

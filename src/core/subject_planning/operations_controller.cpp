@@ -12,17 +12,16 @@ OperationsController::OperationsController(SubjectPlanningOperationsView view, Q
     connect(&m_writer, &PageWriter::notice, this, &OperationsController::notice);
 }
 
-void OperationsController::setInputs(WorkspaceDocument document, PostOp post, PutOp put,
-                                     DeleteOp del, RefreshOp refresh, UploadOp upload)
+void OperationsController::setInputs(Inputs inputs)
 {
-    m_writer.setOperations(PageOperations{.post = std::move(post),
-                                          .put = std::move(put),
-                                          .del = std::move(del),
-                                          .upload = std::move(upload)},
-                           std::move(refresh));
-    if (document && document == m_snapshot.document())
+    m_writer.setOperations(PageOperations{.post = std::move(inputs.post),
+                                          .put = std::move(inputs.put),
+                                          .del = std::move(inputs.del),
+                                          .upload = std::move(inputs.upload)},
+                           std::move(inputs.refresh));
+    if (inputs.document && inputs.document == m_snapshot.document())
         return;
-    m_snapshot = SubjectPlanningSnapshot::fromBootstrap(std::move(document));
+    m_snapshot = SubjectPlanningSnapshot::fromBootstrap(std::move(inputs.document));
     static const SectionedDocument kEmpty;
     const SectionedDocument& root = m_snapshot.document() ? *m_snapshot.document() : kEmpty;
     m_canManage = canManageResources(root);

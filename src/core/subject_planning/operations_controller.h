@@ -24,11 +24,21 @@ class OperationsController : public QObject
 {
     Q_OBJECT
 public:
+    struct Inputs
+    {
+        WorkspaceDocument document;
+        PostOp post;
+        PutOp put;
+        DeleteOp del;
+        RefreshOp refresh;
+        // The POST of a resource batch, with its progress.
+        UploadOp upload;
+    };
+
     explicit OperationsController(SubjectPlanningOperationsView view, QObject* parent = nullptr);
 
     // New inputs from the root; search, filter and busy are kept.
-    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del,
-                   RefreshOp refresh, UploadOp upload = {});
+    void setInputs(Inputs inputs);
 
     SubjectPlanningOperationsView view() const { return m_view; }
     const SubjectPlanningSnapshot& snapshot() const { return m_snapshot; }

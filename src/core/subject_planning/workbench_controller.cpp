@@ -12,26 +12,25 @@ WorkbenchController::WorkbenchController(SubjectPlanningView view, QObject* pare
     connect(&m_writer, &PageWriter::notice, this, &WorkbenchController::notice);
 }
 
-void WorkbenchController::setInputs(WorkspaceDocument document, PostOp post, PutOp put,
-                                    RefreshOp refresh, std::optional<QString> focusedPlanId,
-                                    UploadOp upload)
+void WorkbenchController::setInputs(Inputs inputs)
 {
-    m_writer.setOperations(
-        PageOperations{.post = std::move(post), .put = std::move(put), .upload = std::move(upload)},
-        std::move(refresh));
+    m_writer.setOperations(PageOperations{.post = std::move(inputs.post),
+                                          .put = std::move(inputs.put),
+                                          .upload = std::move(inputs.upload)},
+                           std::move(inputs.refresh));
 
     const std::optional<QString> previousSelection = m_selectedPlanId;
     if (!m_started) {
         m_started = true;
-        m_selectedPlanId = focusedPlanId;
-    } else if (focusedPlanId && focusedPlanId != m_lastFocusedPlanId) {
-        m_selectedPlanId = focusedPlanId;
+        m_selectedPlanId = inputs.focusedPlanId;
+    } else if (inputs.focusedPlanId && inputs.focusedPlanId != m_lastFocusedPlanId) {
+        m_selectedPlanId = inputs.focusedPlanId;
     }
-    m_lastFocusedPlanId = std::move(focusedPlanId);
+    m_lastFocusedPlanId = std::move(inputs.focusedPlanId);
 
-    const bool newDocument = !document || document != m_snapshot.document();
+    const bool newDocument = !inputs.document || inputs.document != m_snapshot.document();
     if (newDocument) {
-        m_snapshot = SubjectPlanningSnapshot::fromBootstrap(std::move(document));
+        m_snapshot = SubjectPlanningSnapshot::fromBootstrap(std::move(inputs.document));
     }
     ensureSelection();
     if (newDocument)

@@ -25,12 +25,23 @@ class WorkbenchController : public QObject
 {
     Q_OBJECT
 public:
+    struct Inputs
+    {
+        WorkspaceDocument document;
+        PostOp post;
+        PutOp put;
+        RefreshOp refresh;
+        // The plan the delivery view opens on; selected at start and whenever a new id arrives.
+        std::optional<QString> focusedPlanId;
+        // The POST of a payment batch, with its progress.
+        UploadOp upload;
+    };
+
     explicit WorkbenchController(SubjectPlanningView view, QObject* parent = nullptr);
 
     // New inputs from the root. The focused id is taken at the first call, later only when it is
     // set and differs from the previous one.
-    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh,
-                   std::optional<QString> focusedPlanId, UploadOp upload = {});
+    void setInputs(Inputs inputs);
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
     SubjectPlanningView view() const { return m_view; }

@@ -12,14 +12,14 @@ TrainingController::TrainingController(QObject* parent) : QObject(parent)
     connect(&m_writer, &PageWriter::notice, this, &TrainingController::notice);
 }
 
-void TrainingController::setInputs(WorkspaceDocument document, PostOp post, PutOp put,
-                                   RefreshOp refresh)
+void TrainingController::setInputs(Inputs inputs)
 {
-    m_writer.setOperations(PageOperations{.post = std::move(post), .put = std::move(put)},
-                           std::move(refresh));
-    if (document && document == m_document)
+    m_writer.setOperations(
+        PageOperations{.post = std::move(inputs.post), .put = std::move(inputs.put)},
+        std::move(inputs.refresh));
+    if (inputs.document && inputs.document == m_document)
         return;
-    m_document = std::move(document);
+    m_document = std::move(inputs.document);
     static const SectionedDocument kEmpty;
     m_view = trainingView(m_document ? *m_document : kEmpty);
     Q_EMIT changed();

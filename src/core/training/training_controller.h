@@ -18,9 +18,18 @@ class TrainingController : public QObject
 {
     Q_OBJECT
 public:
+    // What the root hands the page on every change.
+    struct Inputs
+    {
+        WorkspaceDocument document;
+        PostOp post;
+        PutOp put;
+        RefreshOp refresh;
+    };
+
     explicit TrainingController(QObject* parent = nullptr);
 
-    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh);
+    void setInputs(Inputs inputs);
     const TrainingView& view() const { return m_view; }
     // The cards of the current view, handed over to the list that shows them (the view keeps
     // its records, users and subjects; its cards are empty until the next document).

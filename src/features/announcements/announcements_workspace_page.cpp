@@ -161,9 +161,7 @@ AnnouncementsWorkspacePage::~AnnouncementsWorkspacePage()
 
 void AnnouncementsWorkspacePage::setInputs(AnnouncementsInputs inputs)
 {
-    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post),
-                            std::move(inputs.put), std::move(inputs.del),
-                            std::move(inputs.refresh));
+    m_controller->setInputs(std::move(inputs));
 }
 
 void AnnouncementsWorkspacePage::render()

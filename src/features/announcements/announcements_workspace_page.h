@@ -20,15 +20,8 @@ class QPropertyAnimation;
 
 namespace taliro {
 
-// "announcements"
-struct AnnouncementsInputs
-{
-    WorkspaceDocument document;
-    PostOp post;
-    PutOp put;
-    DeleteOp del;
-    RefreshOp refresh;
-};
+// "announcements": the controller takes them as they come.
+using AnnouncementsInputs = announcements::AnnouncementsController::Inputs;
 
 }  // namespace taliro
 

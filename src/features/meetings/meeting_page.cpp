@@ -322,10 +322,9 @@ MeetingPage::MeetingPage(QWidget* parent)
 
 MeetingPage::~MeetingPage() = default;
 
-void MeetingPage::setInputs(PageOperations operations, WorkspaceDocument document,
-                            RefreshOp refresh)
+void MeetingPage::setInputs(MeetingInputs inputs)
 {
-    m_controller->setInputs(std::move(operations), std::move(document), std::move(refresh));
+    m_controller->setInputs(std::move(inputs));
 }
 
 QPushButton* MeetingPage::addButton(QWidget* row, const QString& name, const QString& text,

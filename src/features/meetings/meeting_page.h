@@ -6,11 +6,12 @@
 // and stops cloud recording, and sees the server's latest meeting and recording records. The
 // console carries no audio or video.
 //
-// Inputs: setInputs(operations, document, refresh) on every refresh; selections, the typed entry
-// id, the held meeting and recording and the status survive them.
+// Inputs: setInputs({operations, document, refresh}) on every refresh; selections, the typed
+// entry id, the held meeting and recording and the status survive them.
 
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
+#include "core/meetings/meeting_console_controller.h"
 
 #include <QWidget>
 
@@ -23,7 +24,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace taliro {
-class MeetingConsoleController;
 namespace ui {
 class InfoRow;
 enum class ButtonKind;
@@ -35,13 +35,8 @@ namespace taliro::meetings {
 
 class MeetingRecordRow;
 
-// "meetings", and the classroom's own console
-struct MeetingInputs
-{
-    PageOperations operations;
-    WorkspaceDocument document;
-    RefreshOp refresh;
-};
+// "meetings", and the classroom's own console: the controller takes them as they come.
+using MeetingInputs = MeetingConsoleController::Inputs;
 
 class MeetingPage : public QWidget
 {
@@ -50,11 +45,7 @@ public:
     explicit MeetingPage(QWidget* parent = nullptr);
     ~MeetingPage() override;
 
-    void setInputs(PageOperations operations, WorkspaceDocument document, RefreshOp refresh);
-    void setInputs(const MeetingInputs& inputs)
-    {
-        setInputs(inputs.operations, inputs.document, inputs.refresh);
-    }
+    void setInputs(MeetingInputs inputs);
 
     MeetingConsoleController* controller() const { return m_controller; }
 

@@ -359,9 +359,7 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
 
 void PlanArchiveCard::setInputs(PlanArchiveInputs inputs)
 {
-    m_controller->setInputs(std::move(inputs.plan), std::move(inputs.subjectId),
-                            std::move(inputs.post), std::move(inputs.onSaved),
-                            std::move(inputs.upload));
+    m_controller->setInputs(std::move(inputs));
 }
 
 void PlanArchiveCard::choose()

@@ -20,15 +20,8 @@
 
 namespace taliro::plans {
 
-// What the editor gives the card on every build.
-struct PlanArchiveInputs
-{
-    JsonObject plan;  // the plan the editor shows: its "id" and "archiveFiles"
-    QString subjectId;  // the editor's subject; "" for a trial plan
-    PostOp post;  // the client's POST
-    std::function<void(JsonObject)> onSaved;  // the editor's onSaved, given each reply
-    UploadOp upload;  // the client's POST of files, with its progress
-};
+// What the editor gives the card on every build: the controller takes them as they come.
+using PlanArchiveInputs = PlanArchiveController::Inputs;
 
 class ArchiveTileModel;
 class ArchiveProgressRing;

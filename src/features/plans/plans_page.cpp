@@ -159,8 +159,8 @@ void PlansPage::setInputs(PlansInputs inputs)
     m_operations.put = std::move(inputs.put);
     m_operations.upload = std::move(inputs.upload);
     m_picker = std::move(inputs.picker);
-    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post),
-                            std::move(inputs.onChanged));
+    // The list's part.
+    m_controller->setInputs(std::move(inputs));
 }
 
 PlanEditor* PlansPage::editor() const

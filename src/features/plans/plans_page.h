@@ -9,6 +9,7 @@
 
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
+#include "core/plans/plans_controller.h"
 #include "ui/ui_forward.h"
 
 #include <QPointer>
@@ -23,13 +24,11 @@ class AttachmentPicker;
 
 // "subject_planning.students", ".goal_decomposition": the page writes without a refresh and hands
 // back a document it built (for example with a new plan put first), which the root keeps as it is
-// until the next refresh.
-struct PlansInputs
+// until the next refresh. The list's part goes to the controller (its post also makes the archive
+// uploads); the rest to the editor and its archive card.
+struct PlansInputs : plans::PlansController::Inputs
 {
-    WorkspaceDocument document;
-    PostOp post;  // new trial plans, archive uploads
     PutOp put;  // saves of the editor
-    std::function<void(SectionedDocument)> onChanged;
     // The file dialog of the archive card.
     std::shared_ptr<AttachmentPicker> picker;
     // The POST of archive uploads, with its progress.
@@ -41,7 +40,6 @@ struct PlansInputs
 namespace taliro::plans {
 
 class PlanEditor;
-class PlansController;
 class StudentPlanListModel;
 
 class PlansPage : public QWidget

@@ -267,17 +267,20 @@ bool SubjectPlanningClassroomPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void SubjectPlanningClassroomPage::setMeetingConsole(QWidget* console)
+{
+    if (!console || console == m_console)
+        return;
+    m_console = console;
+    m_consoleLayout->addWidget(m_console);
+    m_console->show();
+}
+
 void SubjectPlanningClassroomPage::setInputs(SubjectPlanningClassroomInputs inputs)
 {
-    if (inputs.meetingConsole && inputs.meetingConsole != m_console) {
-        m_console = inputs.meetingConsole;
-        m_consoleLayout->addWidget(m_console);
-        m_console->show();
-    }
     m_picker = std::move(inputs.picker);
-    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post),
-                            std::move(inputs.put), std::move(inputs.refresh),
-                            std::move(inputs.upload));
+    // The controller's part.
+    m_controller->setInputs(std::move(inputs));
 }
 
 QWidget* SubjectPlanningClassroomPage::meetingConsoleParent() const

@@ -2,9 +2,10 @@
 
 // The page of "subject_planning.classroom": the meeting console, the assignments and the
 // after-lesson feedback of one student's plan under one switcher. The console is built by the
-// root and handed over in the inputs; the page places it in its first tab and never rebuilds it.
-// One long-lived page; setInputs(...) updates it in place, keeping the tab, the selected plan and
-// the scroll positions. The state and the writes live in ClassroomController.
+// root once, with the page, and handed over then (setMeetingConsole); the page places it in its
+// first tab and never rebuilds it; the root feeds it itself. One long-lived page; setInputs(...)
+// updates it in place, keeping the tab, the selected plan and the scroll positions. The state and
+// the writes live in ClassroomController.
 
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
@@ -20,19 +21,11 @@ namespace taliro {
 
 class AttachmentPicker;
 
-// "subject_planning.classroom": the meeting console is built by the root and shown as the
-// page's first tab.
-struct SubjectPlanningClassroomInputs
+// "subject_planning.classroom": the controller's part and the page's own.
+struct SubjectPlanningClassroomInputs : subject_planning::ClassroomController::Inputs
 {
-    WorkspaceDocument document;
-    QPointer<QWidget> meetingConsole;
-    PostOp post;
-    PutOp put;
-    RefreshOp refresh;
     // The files of an assignment and of a submission.
     std::shared_ptr<AttachmentPicker> picker;
-    // The POST of assignments and submissions that carry files, with its progress.
-    UploadOp upload;
 };
 
 }  // namespace taliro
@@ -51,6 +44,8 @@ public:
     explicit SubjectPlanningClassroomPage(ui::ToastHost* toast, QWidget* parent = nullptr);
 
     void setInputs(SubjectPlanningClassroomInputs inputs);
+    // Places the meeting console in the first tab, once, when the page is made.
+    void setMeetingConsole(QWidget* console);
     // "Now" for the due date picker (tests fix it).
     void setClock(Clock now) { m_now = std::move(now); }
 

@@ -242,9 +242,8 @@ void SubjectPlanningOperationsPage::buildSupervision(QWidget* body)
 void SubjectPlanningOperationsPage::setInputs(SubjectPlanningOperationsInputs inputs)
 {
     m_picker = std::move(inputs.picker);
-    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post),
-                            std::move(inputs.put), std::move(inputs.del), std::move(inputs.refresh),
-                            std::move(inputs.upload));
+    // The controller's part.
+    m_controller->setInputs(std::move(inputs));
 }
 
 void SubjectPlanningOperationsPage::renderDocument()

@@ -22,19 +22,12 @@ namespace taliro {
 
 class AttachmentPicker;
 
-// "subject_planning.supervision", ".resources"
-struct SubjectPlanningOperationsInputs
+// "subject_planning.supervision", ".resources": the controller's part and the page's own.
+struct SubjectPlanningOperationsInputs : subject_planning::OperationsController::Inputs
 {
-    WorkspaceDocument document;
     SubjectPlanningOperationsView view = SubjectPlanningOperationsView::supervision;
-    PostOp post;
-    PutOp put;
-    DeleteOp del;
-    RefreshOp refresh;
     // The files of a resource upload.
     std::shared_ptr<AttachmentPicker> picker;
-    // The POST of a resource batch, with its progress.
-    UploadOp upload;
 };
 
 }  // namespace taliro

@@ -472,9 +472,8 @@ void SubjectPlanningWorkbenchPage::setInputs(SubjectPlanningWorkbenchInputs inpu
     const bool originChanged = m_images->setFetcher(std::move(inputs.fetcher));
     if (originChanged)
         m_methodsDocument.reset();
-    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post),
-                            std::move(inputs.put), std::move(inputs.refresh),
-                            std::move(inputs.focusedPlanId), std::move(inputs.upload));
+    // The controller's part.
+    m_controller->setInputs(std::move(inputs));
     if (originChanged)
         render();
 }

@@ -27,22 +27,15 @@ namespace taliro {
 class AttachmentPicker;
 class AuthenticatedFetcher;
 
-// "subject_planning.workbench", ".delivery", ".progress"
-struct SubjectPlanningWorkbenchInputs
+// "subject_planning.workbench", ".delivery", ".progress": the controller's part and the page's
+// own.
+struct SubjectPlanningWorkbenchInputs : subject_planning::WorkbenchController::Inputs
 {
-    WorkspaceDocument document;
     SubjectPlanningView view = SubjectPlanningView::workbench;
-    PostOp post;
-    PutOp put;
-    RefreshOp refresh;
-    // The plan the delivery view opens on; selected at start and whenever a new id arrives.
-    std::optional<QString> focusedPlanId;
     // Loads the payment QR pictures.
     std::shared_ptr<AuthenticatedFetcher> fetcher;
     // The proof file of a payment batch.
     std::shared_ptr<AttachmentPicker> picker;
-    // The POST of a payment batch, with its progress.
-    UploadOp upload;
 };
 
 }  // namespace taliro

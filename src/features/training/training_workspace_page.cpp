@@ -75,8 +75,7 @@ TrainingWorkspacePage::TrainingWorkspacePage(ui::ToastHost* toast, QWidget* pare
 
 void TrainingWorkspacePage::setInputs(TrainingInputs inputs)
 {
-    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post),
-                            std::move(inputs.put), std::move(inputs.refresh));
+    m_controller->setInputs(std::move(inputs));
 }
 
 void TrainingWorkspacePage::render(bool newCards)

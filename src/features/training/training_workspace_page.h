@@ -14,14 +14,8 @@
 
 namespace taliro {
 
-// "subject_planning.training"
-struct TrainingInputs
-{
-    WorkspaceDocument document;
-    PostOp post;
-    PutOp put;
-    RefreshOp refresh;
-};
+// "subject_planning.training": the controller takes them as they come.
+using TrainingInputs = training::TrainingController::Inputs;
 
 }  // namespace taliro
 

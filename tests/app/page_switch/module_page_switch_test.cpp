@@ -124,6 +124,7 @@ private Q_SLOTS:
     void everyPageRowNamesAModule();
     void pagesStayAndTakeTheNewDocument();
     void meetingConsolesKeepTheirState();
+    void classroomConsoleIsMadeWithItsPage();
     void deliveryPageOpensOnTheFocusedPlan();
     void pagesPickFilesThroughTheDesktopDialog();
     void chatTakesThePageContext();
@@ -305,6 +306,48 @@ void ModulePageSwitchTest::meetingConsolesKeepTheirState()
     stack.removeWidget(classroomPage);
     console->setParent(nullptr);
     classroomPage->setParent(nullptr);
+}
+
+// The classroom's console is made with the page, inside the first tab's holder; the feeds that
+// follow (documents with new meeting records and plans) reach it and the page and build nothing.
+void ModulePageSwitchTest::classroomConsoleIsMadeWithItsPage()
+{
+    ModulePageSwitch pages(m_root.get(), &m_toasts);
+    pages.update();
+    auto* page = qobject_cast<subject_planning::SubjectPlanningClassroomPage*>(
+        pages.page(QStringLiteral("subject_planning.classroom")));
+    QVERIFY(page);
+    QPointer<meetings::MeetingPage> console
+        = qobject_cast<meetings::MeetingPage*>(page->meetingConsole());
+    QVERIFY(console);
+    QCOMPARE(console->parentWidget(), page->meetingConsoleParent());
+    QCOMPARE(page->tabs()->widget(0), page->meetingConsoleParent());
+    const auto consoles = [page] { return page->findChildren<meetings::MeetingPage*>().size(); };
+    QCOMPARE(consoles(), 1);
+
+    const auto section = [](const WorkspaceDocument& document, std::string_view key) {
+        return document ? document->section(key) : SectionPtr();
+    };
+    for (int refresh = 1; refresh <= 3; ++refresh) {
+        const std::string n = std::to_string(refresh);
+        JsonObject refreshed = documentWithUsers(2 + refresh);
+        refreshed["meetingRecords"] = JsonArray{JsonObject{{"id", "me-" + n}}};
+        refreshed["plans"] = JsonArray{JsonObject{{"id", "plan-" + n}}};
+        m_server->on("GET", "/api/bootstrap").replyJson(200, refreshed);
+        waitForTask(m_root->refresh());
+        pages.update();
+        QCOMPARE(pages.page(QStringLiteral("subject_planning.classroom")), page);
+        // Fed: the console and the page hold the new sections.
+        QVERIFY(section(m_root->workspace(), "meetingRecords"));
+        QCOMPARE(section(console->controller()->document(), "meetingRecords"),
+                 section(m_root->workspace(), "meetingRecords"));
+        QCOMPARE(section(page->controller()->snapshot().document(), "plans"),
+                 section(m_root->workspace(), "plans"));
+        // And still the one console.
+        QVERIFY(console);
+        QCOMPARE(page->meetingConsole(), console.data());
+        QCOMPARE(consoles(), 1);
+    }
 }
 
 void ModulePageSwitchTest::deliveryPageOpensOnTheFocusedPlan()

@@ -220,8 +220,8 @@ void MeetingConsoleTest::actions()
     QFETCH(bool, recordingHeld);
 
     int* count = &m_refreshes;
-    m_console->setInputs(m_api->pageOperations(), documentOf(document),
-                         [count] { return countRefresh(count); });
+    m_console->setInputs(
+        {m_api->pageOperations(), documentOf(document), [count] { return countRefresh(count); }});
     if (!meeting.isEmpty())
         holdMeeting(meeting);
     if (!recording.isEmpty())
@@ -261,8 +261,8 @@ void MeetingConsoleTest::refusedConnectionShowsItsText()
     }
     ApiClient refused(QStringLiteral("http://127.0.0.1:%1").arg(port));
     int* count = &m_refreshes;
-    m_console->setInputs(refused.pageOperations(), documentOf(kPlansAndGroups),
-                         [count] { return countRefresh(count); });
+    m_console->setInputs({refused.pageOperations(), documentOf(kPlansAndGroups),
+                          [count] { return countRefresh(count); }});
     QString expected;
     try {
         JsonObject body;
@@ -279,7 +279,7 @@ void MeetingConsoleTest::refusedConnectionShowsItsText()
 
 void MeetingConsoleTest::heldReplyKeepsTheConsoleBusy()
 {
-    m_console->setInputs(m_api->pageOperations(), documentOf(kPlansAndGroups), {});
+    m_console->setInputs({m_api->pageOperations(), documentOf(kPlansAndGroups), {}});
     m_server->on("POST", "/api/trtc/token").stream();
     int changes = 0;
     connect(m_console.get(), &MeetingConsoleController::changed, this, [&] { ++changes; });
@@ -310,8 +310,8 @@ void MeetingConsoleTest::heldReplyKeepsTheConsoleBusy()
 void MeetingConsoleTest::destroyedWhileWaiting()
 {
     int* count = &m_refreshes;
-    m_console->setInputs(m_api->pageOperations(), documentOf(kPlansAndGroups),
-                         [count] { return countRefresh(count); });
+    m_console->setInputs({m_api->pageOperations(), documentOf(kPlansAndGroups),
+                          [count] { return countRefresh(count); }});
     m_server->on("POST", "/api/trtc/token").stream();
     auto pending = m_console->createMeeting();
     QTRY_COMPARE(m_server->count("POST", "/api/trtc/token"), 1);
@@ -327,14 +327,14 @@ void MeetingConsoleTest::destroyedWhileWaiting()
 
 void MeetingConsoleTest::stateSurvivesNewDocuments()
 {
-    m_console->setInputs(m_api->pageOperations(), documentOf(kPlansAndGroups), {});
+    m_console->setInputs({m_api->pageOperations(), documentOf(kPlansAndGroups), {}});
     m_console->selectPlan(QStringLiteral("plan-2"));
     m_console->selectGroup(QStringLiteral("g-2"));
     holdMeeting(R"({"roomId":8801,"meetingId":"ms-1","meetingEntryId":"me-8801"})");
     const int revision = m_console->itemRevision();
 
     // The same plans and groups in a new document: nothing but the document changes.
-    m_console->setInputs(m_api->pageOperations(), documentOf(kPlansAndGroups), {});
+    m_console->setInputs({m_api->pageOperations(), documentOf(kPlansAndGroups), {}});
     QCOMPARE(m_console->itemRevision(), revision);
     QCOMPARE(m_console->selectedPlanId(), std::optional<QString>("plan-2"));
     QCOMPARE(m_console->selectedGroupId(), std::optional<QString>("g-2"));
@@ -343,7 +343,7 @@ void MeetingConsoleTest::stateSurvivesNewDocuments()
     QVERIFY(m_console->statusText().startsWith(QStringLiteral("已取得")));
 
     // A refresh that removed the chosen plan and every group falls back to what is shown.
-    m_console->setInputs(m_api->pageOperations(), documentOf(kPlansOnly), {});
+    m_console->setInputs({m_api->pageOperations(), documentOf(kPlansOnly), {}});
     QVERIFY(m_console->itemRevision() > revision);
     QCOMPARE(m_console->selectedPlanId(), std::optional<QString>("plan-1"));
     QCOMPARE(m_console->selectedGroupId(), std::nullopt);
@@ -356,8 +356,8 @@ void MeetingConsoleTest::stateSurvivesNewDocuments()
 void MeetingConsoleTest::consolesStayApart()
 {
     MeetingConsoleController other;
-    m_console->setInputs(m_api->pageOperations(), documentOf(kPlansAndGroups), {});
-    other.setInputs(m_api->pageOperations(), documentOf(kPlansAndGroups), {});
+    m_console->setInputs({m_api->pageOperations(), documentOf(kPlansAndGroups), {}});
+    other.setInputs({m_api->pageOperations(), documentOf(kPlansAndGroups), {}});
     holdMeeting(R"({"roomId":8801,"meetingId":"ms-1","meetingEntryId":"me-8801"})");
     QVERIFY(!other.meeting());
     QCOMPARE(other.entryIdText(), QString());
@@ -377,8 +377,8 @@ void MeetingConsoleTest::selectorItemsAndRecords()
     JsonObject document = fixtureObject(
         R"({"plans":[{"id":" plan-1 ","studentName":"张子涵","grade":"高三"},{"id":2},"x"],"serviceGroups":[{"id":"g-1"}]})");
     document["meetingRecords"] = records;
-    m_console->setInputs(m_api->pageOperations(),
-                         std::make_shared<const SectionedDocument>(document), {});
+    m_console->setInputs(
+        {m_api->pageOperations(), std::make_shared<const SectionedDocument>(document), {}});
 
     const auto& plans = m_console->planItems();
     QCOMPARE(plans.size(), size_t(3));
@@ -403,7 +403,8 @@ void MeetingConsoleTest::selectorItemsAndRecords()
     QCOMPARE(rows[2].subtitle, QStringLiteral(" "));
     QCOMPARE(rows[11].title, QStringLiteral("房间 9008 · ended"));
 
-    m_console->setInputs(m_api->pageOperations(), documentOf(R"({"meetingRecords":{"a":1}})"), {});
+    m_console->setInputs(
+        {m_api->pageOperations(), documentOf(R"({"meetingRecords":{"a":1}})"), {}});
     QVERIFY(m_console->recordRows().empty());
 }
 

@@ -104,10 +104,9 @@ void PlanArchiveControllerTest::setUp(PlanArchiveController& controller, JsonObj
                                       QString subjectId)
 {
     ApiClient* api = m_api.get();
-    controller.setInputs(
-        std::move(plan), std::move(subjectId),
-        [api](QString path, JsonObject body) { return api->post(path, body); },
-        [this](JsonObject reply) { m_saved.append(reply); });
+    controller.setInputs({std::move(plan), std::move(subjectId),
+                          [api](QString path, JsonObject body) { return api->post(path, body); },
+                          [this](JsonObject reply) { m_saved.append(reply); }});
 }
 
 QStringList PlanArchiveControllerTest::notices(const QSignalSpy& spy) const

@@ -81,7 +81,7 @@ void PlansControllerTest::searchAndSelection()
     QFETCH(QStringList, shown);
     PlansController controller;
     controller.setSearch(query);
-    controller.setInputs(documentOf(kDocument), {}, {});
+    controller.setInputs({documentOf(kDocument), {}, {}});
     QCOMPARE(idsOf(controller), shown);
     // The first shown plan is selected once.
     QCOMPARE(controller.selectedPlanId(),
@@ -91,13 +91,13 @@ void PlansControllerTest::searchAndSelection()
 void PlansControllerTest::selectionStaysWhenFilteredOut()
 {
     PlansController controller;
-    controller.setInputs(documentOf(kDocument), {}, {});
+    controller.setInputs({documentOf(kDocument), {}, {}});
     controller.select(QStringLiteral("3"));  // a numeric id, read as its text
     controller.setSearch(QStringLiteral("高二"));
     QCOMPARE(controller.selectedPlanId(), std::optional<QString>("3"));
     QCOMPARE(textValue(field(*controller.selectedPlan(), "studentName")), QStringLiteral("王雨桐"));
     // An empty document keeps the selection, with no plan to show.
-    controller.setInputs(documentOf("{}"), {}, {});
+    controller.setInputs({documentOf("{}"), {}, {}});
     QCOMPARE(controller.selectedPlanId(), std::optional<QString>("3"));
     QVERIFY(!controller.selectedPlan());
 }
@@ -114,10 +114,10 @@ void PlansControllerTest::createPutsTheReplyFirstInTheCurrentDocument()
     const auto changed = [&](SectionedDocument changes) {
         handed = controller.document()->withSectionsOf(changes).toObject();
     };
-    controller.setInputs(documentOf(kDocument), post, changed);
+    controller.setInputs({documentOf(kDocument), post, changed});
     // A refresh lands while the request waits: its document is the one the reply goes into.
     auto task = controller.createTrialPlan();
-    controller.setInputs(documentOf(R"({"marker":1,"plans":[{"id":"p9"}]})"), post, changed);
+    controller.setInputs({documentOf(R"({"marker":1,"plans":[{"id":"p9"}]})"), post, changed});
     waitForTask(std::move(task));
     QCOMPARE(calls, QStringList{R"(/api/plans {"profileStatus":"trial","isTrialOnly":true})"});
     QVERIFY(handed);
@@ -146,14 +146,13 @@ void PlansControllerTest::createFailures()
     QStringList notices;
     connect(&controller, &PlansController::notice, this,
             [&](const QString& text) { notices << text; });
-    controller.setInputs(
-        documentOf(kDocument),
-        [refuse](QString, JsonObject) -> QCoro::Task<JsonObject> {
-            if (refuse)
-                throw ApiRequestException(QStringLiteral("无权创建学生档案"));
-            co_return fixtureObject(R"({"studentName":"新学生"})");
-        },
-        [&](SectionedDocument) { handed = true; });
+    controller.setInputs({documentOf(kDocument),
+                          [refuse](QString, JsonObject) -> QCoro::Task<JsonObject> {
+                              if (refuse)
+                                  throw ApiRequestException(QStringLiteral("无权创建学生档案"));
+                              co_return fixtureObject(R"({"studentName":"新学生"})");
+                          },
+                          [&](SectionedDocument) { handed = true; }});
     waitForTask(controller.createTrialPlan());
     QCOMPARE(notices, QStringList{notice});
     QVERIFY(!handed);
@@ -165,9 +164,9 @@ void PlansControllerTest::savedPlanReplacesItsEntry()
 {
     PlansController controller;
     std::optional<JsonObject> handed;
-    controller.setInputs(documentOf(kDocument), {}, [&](SectionedDocument changes) {
-        handed = controller.document()->withSectionsOf(changes).toObject();
-    });
+    controller.setInputs({documentOf(kDocument), {}, [&](SectionedDocument changes) {
+                              handed = controller.document()->withSectionsOf(changes).toObject();
+                          }});
     controller.applySavedPlan(fixtureObject(R"({"id":"nobody"})"));
     QVERIFY(!handed);
     controller.applySavedPlan(fixtureObject(R"({"id":"p2","studentName":"李明"})"));
@@ -191,7 +190,7 @@ void PlansControllerTest::searchOverTenThousandPlans()
     auto document
         = std::make_shared<const SectionedDocument>(JsonObject{{"plans", std::move(plans)}});
     PlansController controller;
-    controller.setInputs(document, {}, {});
+    controller.setInputs({document, {}, {}});
     QElapsedTimer timer;
     timer.start();
     controller.setSearch(QStringLiteral("学生99"));

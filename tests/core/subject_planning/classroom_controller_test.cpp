@@ -104,15 +104,14 @@ void ClassroomControllerTest::init()
 void ClassroomControllerTest::bind(WorkspaceDocument document)
 {
     Recorder* recorder = &m_recorder;
-    m_controller->setInputs(
-        std::move(document),
-        [recorder](QString path, JsonObject body) {
-            return recordWrite(recorder, "POST", path, body);
-        },
-        [recorder](QString path, JsonObject body) {
-            return recordWrite(recorder, "PUT", path, body);
-        },
-        [recorder] { return recordRefresh(recorder); });
+    m_controller->setInputs({std::move(document),
+                             [recorder](QString path, JsonObject body) {
+                                 return recordWrite(recorder, "POST", path, body);
+                             },
+                             [recorder](QString path, JsonObject body) {
+                                 return recordWrite(recorder, "PUT", path, body);
+                             },
+                             [recorder] { return recordRefresh(recorder); }});
 }
 
 void ClassroomControllerTest::capability_data()

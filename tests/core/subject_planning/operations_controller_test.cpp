@@ -93,8 +93,8 @@ void OperationsControllerTest::init()
 void OperationsControllerTest::setUp(OperationsController& controller, WorkspaceDocument document)
 {
     const PageOperations ops = m_api->pageOperations();
-    controller.setInputs(std::move(document), ops.post, ops.put, ops.del,
-                         [this] { return refresh(); });
+    controller.setInputs(
+        {std::move(document), ops.post, ops.put, ops.del, [this] { return refresh(); }});
 }
 
 QCoro::Task<void> OperationsControllerTest::refresh()

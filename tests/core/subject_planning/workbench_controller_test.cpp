@@ -95,15 +95,14 @@ void WorkbenchControllerTest::init()
 void WorkbenchControllerTest::bind(WorkspaceDocument document, std::optional<QString> focused)
 {
     Recorder* recorder = &m_recorder;
-    m_controller->setInputs(
-        std::move(document),
-        [recorder](QString path, JsonObject body) {
-            return recordWrite(recorder, "POST", path, body);
-        },
-        [recorder](QString path, JsonObject body) {
-            return recordWrite(recorder, "PUT", path, body);
-        },
-        [recorder] { return recordRefresh(recorder); }, std::move(focused));
+    m_controller->setInputs({std::move(document),
+                             [recorder](QString path, JsonObject body) {
+                                 return recordWrite(recorder, "POST", path, body);
+                             },
+                             [recorder](QString path, JsonObject body) {
+                                 return recordWrite(recorder, "PUT", path, body);
+                             },
+                             [recorder] { return recordRefresh(recorder); }, std::move(focused)});
 }
 
 void WorkbenchControllerTest::selection()

@@ -78,7 +78,7 @@ void MeetingPageTest::init()
     m_api = std::make_unique<ApiClient>(m_server->baseUrl());
     m_page = std::make_unique<MeetingPage>();
     m_page->resize(1100, 900);
-    m_page->setInputs(m_api->pageOperations(), documentOf(fixtureObject(kWorkspace)), {});
+    m_page->setInputs({m_api->pageOperations(), documentOf(fixtureObject(kWorkspace)), {}});
     m_page->show();
 }
 
@@ -255,7 +255,7 @@ void MeetingPageTest::recordsCard()
         records.push_back(JsonObject{
             {"roomId", 9000 + i}, {"status", "ended"}, {"meetingId", "ms-" + std::to_string(i)}});
     workspace["meetingRecords"] = records;
-    m_page->setInputs(m_api->pageOperations(), documentOf(workspace), {});
+    m_page->setInputs({m_api->pageOperations(), documentOf(workspace), {}});
     QVERIFY(!none->isVisible());
     QCOMPARE(visibleRows(), 12);
 
@@ -296,7 +296,7 @@ void MeetingPageTest::recordsCard()
     QVERIFY(iconOf(rows[0]) != iconOf(rows[1]));
     QCOMPARE(iconOf(rows[1]), iconOf(rows[2]));
 
-    m_page->setInputs(m_api->pageOperations(), documentOf(fixtureObject(kWorkspace)), {});
+    m_page->setInputs({m_api->pageOperations(), documentOf(fixtureObject(kWorkspace)), {}});
     QVERIFY(none->isVisible());
     QCOMPARE(visibleRows(), 0);
 
@@ -332,17 +332,17 @@ void MeetingPageTest::refreshKeepsSelectionsAndItems()
 
     // A refresh with the same plans: the selector keeps its items and the choice.
     const int revision = m_page->controller()->itemRevision();
-    m_page->setInputs(m_api->pageOperations(), documentOf(fixtureObject(kWorkspace)), {});
+    m_page->setInputs({m_api->pageOperations(), documentOf(fixtureObject(kWorkspace)), {}});
     QCOMPARE(m_page->controller()->itemRevision(), revision);
     QCOMPARE(plans->currentIndex(), 1);
     QCOMPARE(child<QLineEdit>(*m_page, QStringLiteral("meeting-entry-field"))->text(),
              QStringLiteral("me-5"));
 
     // The chosen plan removed: the first one shows and is used.
-    m_page->setInputs(m_api->pageOperations(),
-                      documentOf(fixtureObject(
-                          R"({"plans":[{"id":"plan-1","studentName":"张子涵","grade":"高三"}]})")),
-                      {});
+    m_page->setInputs({m_api->pageOperations(),
+                       documentOf(fixtureObject(
+                           R"({"plans":[{"id":"plan-1","studentName":"张子涵","grade":"高三"}]})")),
+                       {}});
     QCOMPARE(plans->count(), 1);
     QCOMPARE(plans->currentIndex(), 0);
     QCOMPARE(m_page->controller()->selectedPlanId(), std::optional<QString>("plan-1"));

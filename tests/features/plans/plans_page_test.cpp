@@ -137,11 +137,13 @@ void PlansPageTest::feed(WorkspaceDocument document)
 {
     m_document = std::move(document);
     const PageOperations ops = m_api->pageOperations();
-    m_page->setInputs(PlansInputs{m_document, ops.post, ops.put, [this](SectionedDocument next) {
-                                      ++m_changes;
-                                      feed(std::make_shared<const SectionedDocument>(
-                                          m_document->withSectionsOf(next)));
-                                  }});
+    m_page->setInputs(PlansInputs{{m_document, ops.post,
+                                   [this](SectionedDocument next) {
+                                       ++m_changes;
+                                       feed(std::make_shared<const SectionedDocument>(
+                                           m_document->withSectionsOf(next)));
+                                   }},
+                                  ops.put});
 }
 
 QStringList PlansPageTest::shownNames() const

@@ -54,10 +54,12 @@ int main(int argc, char** argv)
     PlansPage page(&toasts);
     std::function<void(WorkspaceDocument)> feed = [&](WorkspaceDocument document) {
         const PageOperations ops = api.pageOperations();
-        page.setInputs(PlansInputs{
-            document, ops.post, ops.put, [&feed, document](SectionedDocument next) {
-                feed(std::make_shared<const SectionedDocument>(document->withSectionsOf(next)));
-            }});
+        page.setInputs(PlansInputs{{document, ops.post,
+                                    [&feed, document](SectionedDocument next) {
+                                        feed(std::make_shared<const SectionedDocument>(
+                                            document->withSectionsOf(next)));
+                                    }},
+                                   ops.put});
     };
     feed(std::make_shared<const SectionedDocument>(std::move(bootstrap)));
     page.resize(1280, 860);

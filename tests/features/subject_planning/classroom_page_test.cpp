@@ -90,7 +90,7 @@ private slots:
 
 private:
     Session signIn(const QString& account);
-    SubjectPlanningClassroomInputs inputs(Session& session, QWidget* console);
+    SubjectPlanningClassroomInputs inputs(Session& session);
     QCoro::Task<void> refresh(Session* session);
 
     std::unique_ptr<platformsim::PlatformSimulator> m_simulator;
@@ -149,19 +149,18 @@ QCoro::Task<void> ClassroomPageTest::refresh(Session* session)
     session->document = std::make_shared<const SectionedDocument>(normalizeWorkspaceBootstrap(raw));
     // The root hands every page the new document.
     if (m_page && m_session == session)
-        m_page->setInputs(inputs(*session, m_page->meetingConsole()));
+        m_page->setInputs(inputs(*session));
 }
 
-SubjectPlanningClassroomInputs ClassroomPageTest::inputs(Session& session, QWidget* console)
+SubjectPlanningClassroomInputs ClassroomPageTest::inputs(Session& session)
 {
     ApiClient* client = session.api.get();
     Session* which = &session;
     return SubjectPlanningClassroomInputs{
-        session.document,
-        console,
-        [client](QString path, JsonObject body) { return client->post(path, body); },
-        [client](QString path, JsonObject body) { return client->put(path, body); },
-        [this, which] { return refresh(which); },
+        {session.document,
+         [client](QString path, JsonObject body) { return client->post(path, body); },
+         [client](QString path, JsonObject body) { return client->put(path, body); },
+         [this, which] { return refresh(which); }},
         m_files};
 }
 
@@ -171,7 +170,8 @@ void ClassroomPageTest::consoleSurvivesTabsAndRefreshes()
     SubjectPlanningClassroomPage page(&m_toasts);
     auto* console = new QLineEdit;  // stands in for the meeting console, with state of its own
     console->setText(QStringLiteral("会议入口 123"));
-    page.setInputs(inputs(admin, console));
+    page.setMeetingConsole(console);
+    page.setInputs(inputs(admin));
     page.resize(1200, 800);
     page.show();
     QCOMPARE(page.meetingConsole(), console);
@@ -183,10 +183,10 @@ void ClassroomPageTest::consoleSurvivesTabsAndRefreshes()
     QVERIFY(!console->isVisible());
     page.tabButton(2)->click();
     QPointer<QLineEdit> alive(console);
-    // A refresh hands the same console again; and a document without plans.
-    page.setInputs(inputs(admin, console));
+    // Refreshes, one with a document without plans, leave the console as it is.
+    page.setInputs(inputs(admin));
     auto empty = std::make_shared<const SectionedDocument>();
-    page.setInputs(SubjectPlanningClassroomInputs{empty, console, {}, {}, {}});
+    page.setInputs(SubjectPlanningClassroomInputs{{empty}});
     QCOMPARE(page.controller()->tab(), 2);
     page.tabButton(0)->click();
     QVERIFY(alive);
@@ -214,7 +214,8 @@ void ClassroomPageTest::secondTabBuiltWhenShown()
     QFETCH(int, tab);
     Session admin = signIn(QStringLiteral("admin"));
     SubjectPlanningClassroomPage page(&m_toasts);
-    page.setInputs(inputs(admin, new QWidget));
+    page.setMeetingConsole(new QWidget);
+    page.setInputs(inputs(admin));
     page.resize(1200, 800);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -225,8 +226,8 @@ void ClassroomPageTest::secondTabBuiltWhenShown()
     QVERIFY(plans.size() > 1);
     plans.pop_back();
     fewer["plans"] = plans;
-    page.setInputs(SubjectPlanningClassroomInputs{
-        std::make_shared<const SectionedDocument>(fewer), page.meetingConsole(), {}, {}, {}});
+    page.setInputs(
+        SubjectPlanningClassroomInputs{{std::make_shared<const SectionedDocument>(fewer)}});
     QVERIFY(!page.surfaceBuilt());
 
     if (how == QLatin1String("click")) {
@@ -275,7 +276,7 @@ void ClassroomPageTest::secondTabBuiltWhenShown()
 
     // Back to the meeting tab and a refresh: the built tab follows it.
     page.tabButton(0)->click();
-    page.setInputs(inputs(admin, page.meetingConsole()));
+    page.setInputs(inputs(admin));
     QCOMPARE(page.planModel()->rowCount(), int(field(*admin.document, "plans").as_array().size()));
 }
 
@@ -283,7 +284,8 @@ void ClassroomPageTest::cardsAndRoles()
 {
     Session admin = signIn(QStringLiteral("admin"));
     SubjectPlanningClassroomPage page(&m_toasts);
-    page.setInputs(inputs(admin, new QWidget));
+    page.setMeetingConsole(new QWidget);
+    page.setInputs(inputs(admin));
     page.controller()->setTab(1);
     // The first plan is selected; the admin publishes and reviews but submits nothing.
     QCOMPARE(page.assignmentTitle()->text(), QStringLiteral("张子涵的作业"));
@@ -310,7 +312,8 @@ void ClassroomPageTest::cardsAndRoles()
     // A student sees only submit buttons, on every assignment.
     Session student = signIn(QStringLiteral("zhangzihan"));
     SubjectPlanningClassroomPage studentPage(&m_toasts);
-    studentPage.setInputs(inputs(student, new QWidget));
+    studentPage.setMeetingConsole(new QWidget);
+    studentPage.setInputs(inputs(student));
     QVERIFY(studentPage.publishButton()->isHidden());
     for (const ClassroomCard& card : studentPage.assignmentList()->cardModel()->cards()) {
         QCOMPARE(card.buttons.size(), size_t(1));
@@ -328,7 +331,8 @@ void ClassroomPageTest::publishDialog()
     m_page = &page;
     page.setClock(
         [] { return QDateTime(QDate(2025, 3, 1), QTime(9, 0)).toMSecsSinceEpoch() * 1000; });
-    page.setInputs(inputs(admin, new QWidget));
+    page.setMeetingConsole(new QWidget);
+    page.setInputs(inputs(admin));
     page.controller()->setTab(1);
     page.show();
     QSignalSpy opened(&page, &SubjectPlanningClassroomPage::dialogOpened);
@@ -390,7 +394,8 @@ void ClassroomPageTest::studentSubmitsTeacherReviewsAndSendsFeedback()
     {
         SubjectPlanningClassroomPage page(&m_toasts);
         m_page = &page;
-        page.setInputs(inputs(student, new QWidget));
+        page.setMeetingConsole(new QWidget);
+        page.setInputs(inputs(student));
         page.controller()->setTab(1);
         page.show();
         QSignalSpy opened(&page, &SubjectPlanningClassroomPage::dialogOpened);
@@ -413,7 +418,8 @@ void ClassroomPageTest::studentSubmitsTeacherReviewsAndSendsFeedback()
     m_toasts.texts.clear();
     SubjectPlanningClassroomPage page(&m_toasts);
     m_page = &page;
-    page.setInputs(inputs(teacher, new QWidget));
+    page.setMeetingConsole(new QWidget);
+    page.setInputs(inputs(teacher));
     page.controller()->setTab(1);
     page.show();
     QSignalSpy opened(&page, &SubjectPlanningClassroomPage::dialogOpened);
@@ -480,7 +486,8 @@ void ClassroomPageTest::feedbackButtonsArePressedByName()
     m_session = &admin;
     SubjectPlanningClassroomPage page(&m_toasts);
     m_page = &page;
-    page.setInputs(inputs(admin, new QWidget));
+    page.setMeetingConsole(new QWidget);
+    page.setInputs(inputs(admin));
     page.resize(1200, 900);
     page.show();
     page.tabButton(2)->click();
@@ -516,7 +523,7 @@ void ClassroomPageTest::feedbackButtonsArePressedByName()
         JsonObject earlier{{"id", "lesson-0"}, {"subjectName", "语文"}, {"courseType", "体验课"}};
         lessons.insert(lessons.begin(), JsonValue(std::move(earlier)));
     }
-    SubjectPlanningClassroomInputs refreshed = inputs(admin, page.meetingConsole());
+    SubjectPlanningClassroomInputs refreshed = inputs(admin);
     refreshed.document = makeWorkspaceDocument(moved);
     page.setInputs(std::move(refreshed));
     QCOMPARE(page.lessonList()->cardModel()->cards()[0].id, QStringLiteral("lesson-0"));
@@ -549,7 +556,8 @@ void ClassroomPageTest::actionsWaitWhileBusy()
     SubjectPlanningClassroomPage page(&m_toasts);
     int calls = 0;
     int* counter = &calls;
-    SubjectPlanningClassroomInputs held = inputs(admin, new QWidget);
+    page.setMeetingConsole(new QWidget);
+    SubjectPlanningClassroomInputs held = inputs(admin);
     held.put = [counter](QString, JsonObject) { return answerAfterATurn(counter); };
     page.setInputs(held);
     page.controller()->setTab(1);
@@ -588,7 +596,8 @@ void ClassroomPageTest::themedColumnFollowsItsScrollBar()
     taliro::testing::setUpAsTheClient(*qApp);
     Session student = signIn(QStringLiteral("zhangzihan"));
     SubjectPlanningClassroomPage page(&m_toasts);
-    page.setInputs(inputs(student, new QWidget));
+    page.setMeetingConsole(new QWidget);
+    page.setInputs(inputs(student));
     page.resize(1280, 820);
     page.show();
     page.controller()->setTab(1);

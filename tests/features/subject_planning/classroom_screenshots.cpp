@@ -47,14 +47,12 @@ int main(int argc, char** argv)
             = std::make_shared<const SectionedDocument>(testing::signInToDemo(api, account));
         ApiClient* client = &api;
         auto* console = new meetings::MeetingPage;
-        console->setInputs(api.pageOperations(), document, {});
+        console->setInputs({api.pageOperations(), document, {}});
         SubjectPlanningClassroomPage page(&toasts);
+        page.setMeetingConsole(console);
         page.setInputs(SubjectPlanningClassroomInputs{
-            document,
-            console,
-            [client](QString path, JsonObject body) { return client->post(path, body); },
-            [client](QString path, JsonObject body) { return client->put(path, body); },
-            {}});
+            {document, [client](QString path, JsonObject body) { return client->post(path, body); },
+             [client](QString path, JsonObject body) { return client->put(path, body); }}});
         page.resize(1280, 820);
         page.show();
         const QString suffix

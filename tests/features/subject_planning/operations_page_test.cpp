@@ -155,14 +155,13 @@ SubjectPlanningOperationsInputs OperationsPageTest::inputs(Session& session,
     ApiClient* client = session.api.get();
     Session* which = &session;
     return SubjectPlanningOperationsInputs{
-        session.document,
+        {session.document,
+         [client](QString path, JsonObject body) { return client->post(path, body); },
+         [client](QString path, JsonObject body) { return client->put(path, body); },
+         [client](QString path) { return client->del(path); },
+         [this, which, view] { return refresh(which, view); }, client->pageOperations().upload},
         view,
-        [client](QString path, JsonObject body) { return client->post(path, body); },
-        [client](QString path, JsonObject body) { return client->put(path, body); },
-        [client](QString path) { return client->del(path); },
-        [this, which, view] { return refresh(which, view); },
-        m_files,
-        client->pageOperations().upload};
+        m_files};
 }
 
 std::unique_ptr<SubjectPlanningOperationsPage>
@@ -426,13 +425,9 @@ void OperationsPageTest::noSubjectsOpensNoPicker()
 {
     SubjectPlanningOperationsPage page(SubjectPlanningOperationsView::resources, &m_toasts);
     page.setInputs(
-        SubjectPlanningOperationsInputs{std::make_shared<const SectionedDocument>(
-                                            JsonObject{{"user", JsonObject{{"role", "database"}}}}),
+        SubjectPlanningOperationsInputs{{std::make_shared<const SectionedDocument>(JsonObject{
+                                            {"user", JsonObject{{"role", "database"}}}})},
                                         SubjectPlanningOperationsView::resources,
-                                        {},
-                                        {},
-                                        {},
-                                        {},
                                         m_files});
     page.show();
     QVERIFY(page.uploadButton()->isVisible());
@@ -462,12 +457,8 @@ void OperationsPageTest::supervisionCountsAndCards()
                             "建议动作：续费沟通：英语 20 课时"));
     QVERIFY(page->emptyText().isEmpty());
 
-    page->setInputs(SubjectPlanningOperationsInputs{std::make_shared<const SectionedDocument>(),
-                                                    SubjectPlanningOperationsView::supervision,
-                                                    {},
-                                                    {},
-                                                    {},
-                                                    {}});
+    page->setInputs(SubjectPlanningOperationsInputs{{std::make_shared<const SectionedDocument>()},
+                                                    SubjectPlanningOperationsView::supervision});
     QCOMPARE(page->metricTexts(), (QStringList{"全部预警|0", "高优先级|0", "关联学生|0"}));
     QCOMPARE(page->emptyText(), QStringLiteral("当前没有需要督学介入的事项"));
 }

@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     for (const auto view :
          {SubjectPlanningOperationsView::resources, SubjectPlanningOperationsView::supervision}) {
         SubjectPlanningOperationsPage page(view, &toasts);
-        page.setInputs(SubjectPlanningOperationsInputs{document, view, {}, {}, {}, {}});
+        page.setInputs(SubjectPlanningOperationsInputs{{document}, view});
         page.resize(1180, 820);
         page.show();
         const bool resources = view == SubjectPlanningOperationsView::resources;

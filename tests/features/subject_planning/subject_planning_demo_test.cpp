@@ -66,12 +66,11 @@ SubjectPlanningWorkbenchInputs Harness::inputs(WorkspaceDocument document)
     ApiClient* client = api;
     Harness* self = this;
     return SubjectPlanningWorkbenchInputs{
-        std::move(document),
+        {std::move(document),
+         [client](QString path, JsonObject body) { return client->post(path, body); },
+         [client](QString path, JsonObject body) { return client->put(path, body); },
+         [self] { return reload(self); }, focused},
         SubjectPlanningView::delivery,
-        [client](QString path, JsonObject body) { return client->post(path, body); },
-        [client](QString path, JsonObject body) { return client->put(path, body); },
-        [self] { return reload(self); },
-        focused,
         fetcher,
         picker};
 }

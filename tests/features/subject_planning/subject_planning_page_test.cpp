@@ -160,12 +160,11 @@ SubjectPlanningWorkbenchInputs SubjectPlanningPageTest::inputs(SubjectPlanningVi
     ApiClient* api = m_api.get();
     Gate* gate = &m_gate;
     return SubjectPlanningWorkbenchInputs{
-        std::move(document),
+        {std::move(document),
+         [api](QString path, JsonObject body) { return api->post(path, body); },
+         [api](QString path, JsonObject body) { return api->put(path, body); },
+         [gate] { return gatedRefresh(gate); }, std::move(focused)},
         view,
-        [api](QString path, JsonObject body) { return api->post(path, body); },
-        [api](QString path, JsonObject body) { return api->put(path, body); },
-        [gate] { return gatedRefresh(gate); },
-        std::move(focused),
         m_fetcher,
         m_files};
 }

@@ -57,12 +57,12 @@ int main(int argc, char** argv)
     const auto inputs = [&](SubjectPlanningView view, std::optional<QString> focused) {
         ApiClient* client = &api;
         return SubjectPlanningWorkbenchInputs{
-            document,
+            {document,
+             [client](QString path, JsonObject body) { return client->post(path, body); },
+             [client](QString path, JsonObject body) { return client->put(path, body); },
+             {},
+             std::move(focused)},
             view,
-            [client](QString path, JsonObject body) { return client->post(path, body); },
-            [client](QString path, JsonObject body) { return client->put(path, body); },
-            {},
-            std::move(focused),
             fetcher};
     };
     const QSize size(1280, 820);

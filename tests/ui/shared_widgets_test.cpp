@@ -4,7 +4,7 @@
 
 #include "ui/choice_list_view.h"
 #include "ui/question_dialog.h"
-#include "ui/row_vector_model.h"
+#include "core/models/keyed_row_model.h"
 #include "ui/layout/clear_layout.h"
 #include "ui/theme/theme.h"
 #include "ui/wheel_guard.h"
@@ -92,11 +92,11 @@ QStringList firstToTheEnd(QStringList tokens, int count)
     return tokens;
 }
 
-class TextRowModel : public ui::RowVectorModel<TextRow>
+class TextRowModel : public KeyedRowModel<TextRow>
 {
 public:
-    using ui::RowVectorModel<TextRow>::RowVectorModel;
-    using ui::RowVectorModel<TextRow>::setMaxRowMoves;
+    using KeyedRowModel<TextRow>::KeyedRowModel;
+    using KeyedRowModel<TextRow>::setMaxRowMoves;
     void setRows(const QString& tokens) { replaceRows(textRows(tokens)); }
     QVariant data(const QModelIndex& index, int role) const override
     {

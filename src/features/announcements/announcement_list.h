@@ -7,18 +7,18 @@
 
 #include "core/announcements/announcement_rules.h"
 
-#include "ui/row_vector_model.h"
+#include "core/models/keyed_row_model.h"
 
 #include <QStyledItemDelegate>
 
 namespace taliro::announcements {
 
-class AnnouncementListModel : public ui::RowVectorModel<ManagementCard>
+class AnnouncementListModel : public KeyedRowModel<ManagementCard>
 {
     Q_OBJECT
 public:
     enum Role { KeyRole = Qt::UserRole + 1 };
-    using ui::RowVectorModel<ManagementCard>::RowVectorModel;
+    using KeyedRowModel<ManagementCard>::KeyedRowModel;
 
     void setCards(std::vector<ManagementCard> cards);
     const ManagementCard* cardAt(int row) const { return rowAt(row); }

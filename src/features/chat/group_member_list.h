@@ -5,7 +5,7 @@
 // or a chevron at the end), in a model updated in place.
 
 #include "core/json/json.h"
-#include "ui/row_vector_model.h"
+#include "core/models/keyed_row_model.h"
 
 #include <QColor>
 #include "ui/shaped_line.h"
@@ -29,11 +29,11 @@ struct PersonRow
 // displayName and roleName of a person record.
 PersonRow personRow(const JsonObject& person);
 
-class PersonRowModel : public ui::RowVectorModel<PersonRow>
+class PersonRowModel : public KeyedRowModel<PersonRow>
 {
     Q_OBJECT
 public:
-    using RowVectorModel::RowVectorModel;
+    using KeyedRowModel::KeyedRowModel;
     void setRows(std::vector<PersonRow> rows) { replaceRows(std::move(rows)); }
     QVariant data(const QModelIndex& index, int role) const override;
 };

@@ -9,7 +9,7 @@
 #include "ui/layout/flow_row.h"
 #include "ui/layout/layout_grid.h"
 #include "ui/layout/section_title.h"
-#include "ui/row_vector_model.h"
+#include "core/models/keyed_row_model.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 
@@ -33,10 +33,10 @@
 
 namespace taliro::plans {
 
-class ArchiveTileModel : public ui::RowVectorModel<ArchiveTile>
+class ArchiveTileModel : public KeyedRowModel<ArchiveTile>
 {
 public:
-    using ui::RowVectorModel<ArchiveTile>::RowVectorModel;
+    using KeyedRowModel<ArchiveTile>::KeyedRowModel;
     void setTiles(std::vector<ArchiveTile> tiles) { replaceRows(std::move(tiles)); }
     QVariant data(const QModelIndex& index, int role) const override
     {

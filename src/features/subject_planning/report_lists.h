@@ -5,7 +5,7 @@
 
 #include "core/subject_planning/subject_planning_reports.h"
 
-#include "ui/row_vector_model.h"
+#include "core/models/keyed_row_model.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
@@ -33,12 +33,12 @@ struct ReportListRow
 std::vector<ReportListRow> reportRows(const std::vector<FinanceOrderRow>& orders);
 std::vector<ReportListRow> reportRows(const std::vector<TeacherReportRow>& teachers);
 
-class ReportListModel : public ui::RowVectorModel<ReportListRow>
+class ReportListModel : public KeyedRowModel<ReportListRow>
 {
     Q_OBJECT
 public:
     enum Role { KeyRole = Qt::UserRole + 1, RowRole };
-    using ui::RowVectorModel<ReportListRow>::RowVectorModel;
+    using KeyedRowModel<ReportListRow>::KeyedRowModel;
 
     // Replaces the rows in place: changed rows are reported as changed, extra rows inserted or
     // removed at the end, so views keep their scroll position and current row.

@@ -4,17 +4,17 @@
 // each row carries its key as a model role.
 
 #include "core/subject_planning/operations_rules.h"
-#include "ui/row_vector_model.h"
+#include "core/models/keyed_row_model.h"
 
 namespace taliro::subject_planning {
 
-class ResourceListModel : public ui::RowVectorModel<ResourceRow>
+class ResourceListModel : public KeyedRowModel<ResourceRow>
 {
     Q_OBJECT
 public:
     enum Role { KeyRole = Qt::UserRole + 1, ActionsRole, FocusedButtonRole, HasFileRole };
     enum Button { editButton = 0, deleteButton = 1 };
-    using ui::RowVectorModel<ResourceRow>::RowVectorModel;
+    using KeyedRowModel<ResourceRow>::KeyedRowModel;
 
     void setRows(std::vector<ResourceRow> rows);
     // Managers see the buttons; they are painted disabled while a write runs.

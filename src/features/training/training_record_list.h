@@ -6,7 +6,7 @@
 
 #include "core/training/training_records.h"
 
-#include "ui/row_vector_model.h"
+#include "core/models/keyed_row_model.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
@@ -15,12 +15,12 @@ class QListView;
 
 namespace taliro::training {
 
-class TrainingRecordModel : public ui::RowVectorModel<TrainingCard>
+class TrainingRecordModel : public KeyedRowModel<TrainingCard>
 {
     Q_OBJECT
 public:
     enum Role { KeyRole = Qt::UserRole + 1, EditKeyRole, EditableRole };
-    using ui::RowVectorModel<TrainingCard>::RowVectorModel;
+    using KeyedRowModel<TrainingCard>::KeyedRowModel;
 
     void setCards(std::vector<TrainingCard> cards, bool editable);
     // Every card shows whether it can be edited.

@@ -3,6 +3,7 @@
 #include "features/chat/chat_message_model.h"
 #include "features/chat/message_bubble_delegate.h"
 #include "features/chat/message_file_chip.h"
+#include "core/chat/pending_message.h"
 #include "core/chat/workspace_conversation.h"
 #include "core/json/lenient.h"
 #include "ui/row_list_view.h"
@@ -103,8 +104,8 @@ public:
             return rowControls(m_view->m_model, m_index.row()).value(m_control);
         if (t == QAccessible::Description) {
             // Why the text did not go out, as the marker's tooltip says it.
-            const JsonObject* message = m_view->m_model->message(m_index.row());
-            return message ? textValue(field(*message, messagekey::kLocalError)) : QString();
+            const PendingMessage* pending = m_view->m_model->pendingMessage(m_index.row());
+            return pending ? pending->error : QString();
         }
         return {};
     }

@@ -39,6 +39,13 @@ QCoro::Task<void> reloadChat(QPointer<ChatController> chat)
 ChatController::ChatController(QObject* parent) : QObject(parent)
 {
     connect(&m_sends, &ChatSends::changed, this, &ChatController::sendingChanged);
+    connect(&m_sends, &ChatSends::pendingMessagesChanged, this,
+            [this] { refreshVisibleMessages(); });
+    connect(&m_sends, &ChatSends::pendingMessageChanged, this, [this](const QString& localId) {
+        refreshVisibleMessages();
+        // What the list holds of it is the same; its row paints the new state.
+        m_selection.messageShownChanged(localId);
+    });
     connect(&m_marks, &ChatLocalMarks::saved, this, &ChatController::localStateSaved);
     connect(&m_voiceMessages, &ChatVoiceMessages::changed, this, &ChatController::voiceChanged);
     connect(&m_voiceMessages, &ChatVoiceMessages::composerTextCleared, this,
@@ -81,6 +88,8 @@ ChatController::ChatController(QObject* parent) : QObject(parent)
 
 ChatController::~ChatController()
 {
+    // Before any part goes: a send ending now touches nothing of the chat.
+    m_sends.endSends();
     m_marks.flush();
 }
 
@@ -143,6 +152,7 @@ void ChatController::startForUser()
 void ChatController::resetConversationState()
 {
     m_selection.reset();
+    m_sends.clearPendingMessages();
     m_showNewMessageBanner = false;
     m_marks.reset();
     m_directory.reset();
@@ -311,29 +321,11 @@ const MessageList* ChatController::loadedMessages(const QString& key) const
     return m_pages.messages(key);
 }
 
-void ChatController::setPendingMessages(std::vector<JsonObject> messages)
+const PendingMessage* ChatController::pendingMessageOf(const JsonObject& message) const
 {
-    m_selection.setPending(std::move(messages));
-    refreshVisibleMessages();
-}
-
-void ChatController::addPendingMessage(JsonObject message)
-{
-    m_selection.addPending(std::move(message));
-    refreshVisibleMessages();
-}
-
-void ChatController::changePendingMessage(const QString& localId,
-                                          const std::function<void(JsonObject&)>& change)
-{
-    m_selection.changePending(localId, change);
-    refreshVisibleMessages();
-}
-
-void ChatController::removePendingMessage(const QString& localId)
-{
-    m_selection.removePending(localId);
-    refreshVisibleMessages();
+    if (m_sends.pendingMessages().empty())
+        return nullptr;
+    return m_sends.pendingMessage(textValue(field(message, messagekey::kId)));
 }
 
 bool ChatController::belongsTo(const JsonObject& message, const QString& kind,
@@ -353,6 +345,7 @@ void ChatController::refreshVisibleMessages(bool reset,
     sources.clearedAt = locallyClearedAt(key);
     if (m_selection.id())
         sources.store = m_pages.store(key);
+    sources.pending = &m_sends.pendingMessages();
     m_selection.refresh(sources, reset, change);
     if (isChatAtLatest())
         markCurrentConversationRead();
@@ -393,7 +386,8 @@ QString ChatController::latestMessageCreatedAt(const QString& kind, const QStrin
 {
     std::optional<AppDateTime> latest
         = m_lookups.latestTime(m_inputs.workspace, currentUserId(), kind, id);
-    for (const JsonObject& message : m_selection.pending()) {
+    for (const PendingMessage& pending : m_sends.pendingMessages()) {
+        const JsonObject& message = pending.message;
         if (!belongsTo(message, kind, id))
             continue;
         const auto created = parseAppDateTime(field(message, messagekey::kCreatedAt));

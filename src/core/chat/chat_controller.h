@@ -59,7 +59,8 @@ public:
     static constexpr int kRecentMessageLimit = ChatSelection::kRecentMessageLimit;
 
     explicit ChatController(QObject* parent = nullptr);
-    // Writes a save still pending; loads still running end without touching anything.
+    // Ends the sends still running (they touch nothing more) and writes a save still pending;
+    // loads still running end without touching anything.
     ~ChatController() override;
 
     // The message list; not owned. Without one the list counts as "at the latest message".
@@ -109,15 +110,11 @@ public:
     std::optional<std::optional<qint64>> messageCursor(const QString& key) const;
     const MessageList* loadedMessages(const QString& key) const;
 
-    // Optimistic local messages of every conversation (filled and emptied by sending); each
-    // change brings the visible list up to date.
-    const std::vector<JsonObject>& pendingMessages() const { return m_selection.pending(); }
-    void setPendingMessages(std::vector<JsonObject> messages);
-    void addPendingMessage(JsonObject message);
-    // `change` applied to the pending messages with that local id.
-    void changePendingMessage(const QString& localId,
-                              const std::function<void(JsonObject&)>& change);
-    void removePendingMessage(const QString& localId);
+    // Pending local messages of every conversation (kept by the sends); each change brings the
+    // visible list up to date.
+    const std::vector<PendingMessage>& pendingMessages() const { return m_sends.pendingMessages(); }
+    // The pending message a visible message stands for, or null (a stored message).
+    const PendingMessage* pendingMessageOf(const JsonObject& message) const;
     // Shows a stored message at once: in the bootstrap copy handed to the root and in the
     // loaded page of its conversation.
     void mergeImmediateMessageFor(const QString& kind, const JsonObject& stored);
@@ -227,6 +224,7 @@ public:
     // ---- sending ----
     // The sending flag, the status line, snack bars and the composer's sends (ChatSends).
     ChatSends& sends() { return m_sends; }
+    const ChatSends& sends() const { return m_sends; }
 
     // ---- message actions ----
     // Favourite, speech-to-text and forward of a stored message (ChatMessageActions).

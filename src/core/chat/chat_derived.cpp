@@ -3,7 +3,6 @@
 #include "core/attachments/file_types.h"
 #include "core/json/lenient.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -431,38 +430,6 @@ bool isChatMessageFavorited(const JsonObject& user, const JsonObject& message)
         = QStringLiteral("chat:") + chatSourceKind(message) + u':' + text(message, messagekey::kId);
     return std::any_of(favorites->begin(), favorites->end(),
                        [&](const JsonValue& entry) { return textValue(entry) == key; });
-}
-
-JsonObject chatLocalTextMessage(const JsonObject& user, const QString& kind, const QString& id,
-                                const QString& body, qint64 micros)
-{
-    const QDateTime instant = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
-    const QString created = formatAppDateTime(AppDateTime{micros, true});
-    const QString at = instant.toLocalTime().toString(QStringLiteral("HH:mm"));
-    const QString me = text(user, "id");
-    const QString trimmed = body.trimmed();
-    JsonObject message;
-    message["id"] = jsonText(QStringLiteral("local_") + QString::number(micros));
-    message["tenantId"] = jsonText(text(user, "tenantId"));
-    message["userId"] = jsonText(me);
-    message["by"] = jsonText(displayName(user));
-    message["role"] = jsonText(text(user, "role"));
-    message["kind"] = "message";
-    message["text"] = jsonText(trimmed);
-    message["createdAt"] = jsonText(created);
-    message["at"] = jsonText(at);
-    message[messagekey::kLocalStatus] = "sending";
-    message[messagekey::kLocalKind] = jsonText(kind);
-    message[messagekey::kLocalConversationId] = jsonText(id);
-    message[messagekey::kLocalText] = jsonText(trimmed);
-    if (kind == QLatin1String(chatkind::kGroup)) {
-        message["groupId"] = jsonText(id);
-    } else {
-        message["fromUserId"] = jsonText(me);
-        message["toUserId"] = jsonText(id);
-        message["fromName"] = jsonText(displayName(user));
-    }
-    return message;
 }
 
 MessageContentPlan messageContentPlan(const JsonObject& user, const JsonObject& message)

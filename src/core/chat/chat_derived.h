@@ -3,7 +3,7 @@
 // What the chat's views show, computed from the workspace document, the directory and the local
 // marks: the sidebar lists with their order, filter, preview lines and unread counts, group
 // members in role order, the rights of the current user, the in-chat search, the header texts,
-// the previews of a message and the optimistic local text message. Pure functions.
+// the previews of a message. Pure functions.
 
 #include "core/chat/chat_conversation_index.h"
 #include "core/chat/chat_dialog_port.h"
@@ -142,11 +142,6 @@ std::vector<JsonObject> chatFeedbacksForPlan(const JsonObject* plan,
 bool isChatMessageFavorited(const JsonObject& user, const JsonObject& message);
 // "group" when the message has a "groupId", else "direct".
 QString chatSourceKind(const JsonObject& message);
-
-// The optimistic local text message of `kind`/`id`, created at `micros` (UTC microseconds since
-// the epoch).
-JsonObject chatLocalTextMessage(const JsonObject& user, const QString& kind, const QString& id,
-                                const QString& text, qint64 micros);
 
 // What a message's bubble holds, top to bottom.
 struct MessageContentPlan

@@ -29,7 +29,7 @@ void ChatMessageActions::handle(const JsonObject& message, ChatMessageAction act
     body["action"] = favorite ? "favorite" : "transcribe";
     body["sourceKind"] = jsonText(sourceKind);
     body["messageId"] = jsonText(textValue(field(message, messagekey::kId)));
-    m_chat->sends().runSending(
+    m_chat->sends().startSending(
         [this, body, favorite] { return postMessageAction(body, favorite); });
 }
 
@@ -78,7 +78,7 @@ void ChatMessageActions::forwardMessage(const JsonObject& message, const QString
             body["targetKind"] = jsonText(target->kind);
             body["targetId"] = jsonText(target->id);
             ChatMessageActions* actions = self.data();
-            actions->m_chat->sends().runSending(
+            actions->m_chat->sends().startSending(
                 [actions, body] { return actions->postForward(body); });
         });
 }

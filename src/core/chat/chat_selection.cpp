@@ -73,31 +73,15 @@ void ChatSelection::reset()
     m_section = ChatSection::groups;
     m_kind = QString::fromLatin1(chatkind::kGroup);
     m_id.reset();
-    m_pending.clear();
 }
 
-void ChatSelection::changePending(const QString& localId,
-                                  const std::function<void(JsonObject&)>& change)
+bool ChatSelection::hasPendingFor(const Sources& sources) const
 {
-    for (JsonObject& entry : m_pending) {
-        if (textValue(field(entry, messagekey::kId)) == localId)
-            change(entry);
-    }
-}
-
-void ChatSelection::removePending(const QString& localId)
-{
-    std::erase_if(m_pending, [&](const JsonObject& entry) {
-        return textValue(field(entry, messagekey::kId)) == localId;
-    });
-}
-
-bool ChatSelection::hasPendingFor(const QString& userId) const
-{
-    if (!m_id)
+    if (!m_id || !sources.pending)
         return false;
-    const ChatConversationMatch belongs(m_kind, *m_id, userId);
-    return std::any_of(m_pending.begin(), m_pending.end(), belongs);
+    const ChatConversationMatch belongs(m_kind, *m_id, sources.userId);
+    return std::any_of(sources.pending->begin(), sources.pending->end(),
+                       [&](const PendingMessage& pending) { return belongs(pending.message); });
 }
 
 // ---- the visible messages ----
@@ -119,9 +103,11 @@ std::vector<JsonObject> ChatSelection::compute(const Sources& sources) const
         return !created || created->microsecondsSinceEpoch > clear->microsecondsSinceEpoch;
     };
     std::vector<JsonObject> pending;
-    for (const JsonObject& message : m_pending) {
-        if (belongs(message))
-            pending.push_back(message);
+    if (sources.pending) {
+        for (const PendingMessage& message : *sources.pending) {
+            if (belongs(message.message))
+                pending.push_back(message.message);
+        }
     }
     if (sources.store) {
         const MessageList& stored = sources.store->messages();
@@ -177,7 +163,7 @@ void ChatSelection::refresh(const Sources& sources, bool reset,
     m_shownKey = current;
     const bool wasStore = m_visible != &m_owned;
     const std::shared_ptr<ConversationMessageStore> store = m_id ? sources.store : nullptr;
-    const bool showStore = store && sources.clearedAt.isEmpty() && !hasPendingFor(sources.userId);
+    const bool showStore = store && sources.clearedAt.isEmpty() && !hasPendingFor(sources);
     if (showStore) {
         const MessageList& next = store->messages();
         if (reset || !sameConversation) {
@@ -202,8 +188,9 @@ void ChatSelection::refresh(const Sources& sources, bool reset,
         }
         return;
     }
-    std::vector<JsonObject> computed = compute(
-        Sources{sources.document, sources.index, sources.userId, sources.clearedAt, store});
+    std::vector<JsonObject> computed
+        = compute(Sources{sources.document, sources.index, sources.userId, sources.clearedAt, store,
+                          sources.pending});
     MessageList next(std::make_move_iterator(computed.begin()),
                      std::make_move_iterator(computed.end()));
     // A store shown until now that has just changed no longer holds the old rows.
@@ -225,6 +212,18 @@ void ChatSelection::refresh(const Sources& sources, bool reset,
         m_owned = std::move(next);
         m_visible = &m_owned;
         emitDifference(previous, m_owned);
+    }
+}
+
+void ChatSelection::messageShownChanged(const QString& id)
+{
+    // Pending messages are the newest: looked for from the end.
+    const MessageList& shown = *m_visible;
+    for (std::size_t i = shown.size(); i-- > 0;) {
+        if (textValue(field(shown[i], messagekey::kId)) == id) {
+            Q_EMIT messagesChanged(int(i), int(i));
+            return;
+        }
     }
 }
 

@@ -1,21 +1,20 @@
 #pragma once
 
 // The chat's selection and what its message list shows: the sidebar section, the selected
-// conversation (kind and id), the optimistic local messages of every conversation, and the
-// visible messages of the selection — its loaded page merged with its pending messages, else its
-// newest bootstrap messages and pending ones — without those hidden by its clear mark. Each change
-// of the list is told as rows added at either end, rows replaced, or a reset, so a list view
-// redraws only what changed.
+// conversation (kind and id), and the visible messages of the selection — its loaded page merged
+// with its pending messages, else its newest bootstrap messages and pending ones — without those
+// hidden by its clear mark. Each change of the list is told as rows added at either end, rows
+// replaced, or a reset, so a list view redraws only what changed.
 
 #include "core/chat/chat_conversation_index.h"
 #include "core/chat/conversation_message_store.h"
+#include "core/chat/pending_message.h"
 #include "core/json/json.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,6 +66,8 @@ public:
         QString userId;
         QString clearedAt;  // the selection's clear mark
         std::shared_ptr<ConversationMessageStore> store;  // the selection's loaded page, or null
+        // The pending messages of every conversation (the sends'), or none.
+        const std::vector<PendingMessage>* pending = nullptr;
     };
 
     using QObject::QObject;
@@ -83,16 +84,8 @@ public:
     void select(const QString& kind, const QString& id);
     // Nothing selected (the kind stays).
     void clear() { m_id.reset(); }
-    // As at the start: the groups, kind "group", nothing selected, no pending message, no list.
+    // As at the start: the groups, kind "group", nothing selected, no list.
     void reset();
-
-    // Optimistic local messages of every conversation.
-    const std::vector<JsonObject>& pending() const { return m_pending; }
-    void setPending(std::vector<JsonObject> messages) { m_pending = std::move(messages); }
-    void addPending(JsonObject message) { m_pending.push_back(std::move(message)); }
-    // `change` applied to the pending messages with that local id.
-    void changePending(const QString& localId, const std::function<void(JsonObject&)>& change);
-    void removePending(const QString& localId);
 
     // The visible messages (valid until the next refresh).
     const MessageList& messages() const { return *m_visible; }
@@ -100,6 +93,9 @@ public:
     // the difference; `change` is what a page merge did to the selection's store.
     void refresh(const Sources& sources, bool reset = false,
                  const ConversationMessageStore::Change* change = nullptr);
+    // The message `id` shows otherwise than it did (a pending message's state, which its row
+    // paints): its row, when the list holds it, is told as replaced.
+    void messageShownChanged(const QString& id);
 
 Q_SIGNALS:
     // Rows added before the first / after the last, rows replaced (first..last), or anything else.
@@ -110,14 +106,13 @@ Q_SIGNALS:
 
 private:
     std::vector<JsonObject> compute(const Sources& sources) const;
-    bool hasPendingFor(const QString& userId) const;
+    bool hasPendingFor(const Sources& sources) const;
     void emitDifference(const MessageList& previous, const MessageList& next);
     void emitChange(const ConversationMessageStore::Change& change, std::size_t size);
 
     ChatSection m_section = ChatSection::groups;
     QString m_kind = QStringLiteral("group");
     std::optional<QString> m_id;
-    std::vector<JsonObject> m_pending;
     // messages(): the selection's store itself when nothing is laid over it, else m_owned.
     MessageList m_owned;
     const MessageList* m_visible = &m_owned;

@@ -1,6 +1,10 @@
 // Sending from the chat: the flag and status line, snack bars, text sends, and picked files sent
 // from the composer, each a pending local message from the moment its turn comes until its answer
 // is in, showing its name and how far its body went up.
+//
+// Each coroutine here is held by m_tasks (started there, or awaited by one that is), awaits what
+// is not its own through m_tasks.wait() and checks `alive` after every co_await: once the chat
+// goes, nothing here runs on.
 
 #include "core/chat/chat_sends.h"
 
@@ -13,29 +17,11 @@
 #include "core/net/upload_progress.h"
 #include "core/ports/attachment_picker.h"
 
-#include <QPointer>
+#include <QtGlobal>
 
 #include <algorithm>
 
 namespace taliro {
-
-namespace {
-
-// The pending message of a file: the local text message of "上传文件：" + name with the file's
-// name and path (a retry reads the file again), nothing sent yet.
-JsonObject localFileMessage(const JsonObject& user, const QString& kind, const QString& id,
-                            const PickedAttachment& file, qint64 micros)
-{
-    JsonObject message
-        = chatLocalTextMessage(user, kind, id, QStringLiteral("上传文件：") + file.name, micros);
-    message.erase(messagekey::kLocalText);
-    message[messagekey::kFileOriginalName] = jsonText(file.name);
-    message[messagekey::kLocalFilePath] = jsonText(file.path);
-    message[messagekey::kLocalProgress] = 0;
-    return message;
-}
-
-}  // namespace
 
 ChatSends::ChatSends(ChatController* chat)
     : QObject(chat), m_chat(chat), m_upload(new UploadProgress(this))
@@ -69,8 +55,21 @@ void ChatSends::beginSend()
 void ChatSends::endSend()
 {
     const Shown before = shown();
-    m_running = std::max(0, m_running - 1);
+    releaseSend();
     tellIfChanged(before);
+}
+
+void ChatSends::releaseSend()
+{
+    // Every end matches a start. One without would make the count lie about the sends that do
+    // run (the flag would clear while they go on), so it is not counted; it is a fault all the
+    // same, and is not passed over in silence.
+    Q_ASSERT_X(m_running > 0, "ChatSends", "a send ended that was never started");
+    if (m_running <= 0) {
+        qCritical("ChatSends: a send ended that was never started");
+        return;
+    }
+    --m_running;
 }
 
 void ChatSends::snack(const QString& text)
@@ -81,7 +80,7 @@ void ChatSends::snack(const QString& text)
 
 QCoro::Task<void> ChatSends::runSending(std::function<QCoro::Task<void>()> action)
 {
-    QPointer<ChatSends> self(this);
+    const OwnedTasks::Alive alive = m_tasks.alive();
     Shown before = shown();
     ++m_running;
     m_statusText.clear();
@@ -89,20 +88,58 @@ QCoro::Task<void> ChatSends::runSending(std::function<QCoro::Task<void>()> actio
     QString error;
     bool failed = false;
     try {
-        co_await action();
+        OwnedWait<void> done = m_tasks.wait(action());
+        co_await done;
     } catch (...) {
         failed = true;
         error = failureText(std::current_exception(), FailureWording::readable);
     }
-    if (!self)
+    if (!alive)
         co_return;
     before = shown();
     if (failed) {
         m_statusText = error;
         snack(error);
     }
-    m_running = std::max(0, m_running - 1);
+    releaseSend();
     tellIfChanged(before);
+}
+
+void ChatSends::startSending(std::function<QCoro::Task<void>()> action)
+{
+    m_tasks.start(runSending(std::move(action)));
+}
+
+// ---- pending messages ----
+
+const PendingMessage* ChatSends::pendingMessage(const QString& localId) const
+{
+    const auto found = std::find_if(m_pending.begin(), m_pending.end(),
+                                    [&](const PendingMessage& p) { return p.localId == localId; });
+    return found == m_pending.end() ? nullptr : &*found;
+}
+
+void ChatSends::addPending(PendingMessage message)
+{
+    m_pending.push_back(std::move(message));
+    Q_EMIT pendingMessagesChanged();
+}
+
+void ChatSends::changePending(const QString& localId,
+                              const std::function<void(PendingMessage&)>& change)
+{
+    const auto found = std::find_if(m_pending.begin(), m_pending.end(),
+                                    [&](const PendingMessage& p) { return p.localId == localId; });
+    if (found == m_pending.end())
+        return;
+    change(*found);
+    Q_EMIT pendingMessageChanged(localId);
+}
+
+void ChatSends::removePending(const QString& localId)
+{
+    std::erase_if(m_pending, [&](const PendingMessage& p) { return p.localId == localId; });
+    Q_EMIT pendingMessagesChanged();
 }
 
 // ---- text messages ----
@@ -121,52 +158,52 @@ bool ChatSends::sendText(const QString& text)
         return false;
     const QString kind = m_chat->selectedKind();
     const QString id = *m_chat->selectedId();
-    JsonObject local
+    PendingMessage local
         = chatLocalTextMessage(m_chat->inputs().user, kind, id, trimmed, nextLocalMicros());
-    const QString localId = textValue(field(local, messagekey::kId));
+    const QString localId = local.localId;
     const Shown before = shown();
     m_statusText.clear();
     ++m_running;
-    m_chat->addPendingMessage(std::move(local));
+    addPending(std::move(local));
     tellIfChanged(before);
     m_chat->jumpToLatestOf(kind, id);
-    runTextSend(localId, kind, id, trimmed);
+    m_tasks.start(runTextSend(localId, kind, id, trimmed));
     return true;
 }
 
-void ChatSends::retryLocalTextMessage(const JsonObject& message)
+void ChatSends::retryLocalTextMessage(const QString& localId)
 {
-    const QString localId = textValue(field(message, messagekey::kId));
-    const QString kind = textValue(field(message, messagekey::kLocalKind));
-    const QString id = textValue(field(message, messagekey::kLocalConversationId));
-    const QString filePath = textValue(field(message, messagekey::kLocalFilePath));
-    if (!filePath.isEmpty()) {
-        const PickedAttachment file{textValue(field(message, messagekey::kFileOriginalName)),
-                                    filePath, 0};
+    const PendingMessage* message = pendingMessage(localId);
+    if (!message)
+        return;
+    const QString kind = message->kind;
+    const QString id = message->conversationId;
+    if (message->isFile()) {
+        const PickedAttachment file{message->fileName, message->filePath, 0};
         if (localId.isEmpty() || kind.isEmpty() || id.isEmpty() || file.name.isEmpty()
             || isSending())
             return;
-        retryFileMessage(localId, file, kind, id);
+        m_tasks.start(retryFileMessage(localId, file, kind, id));
         return;
     }
-    const QString text = textValue(field(message, messagekey::kLocalText));
+    const QString text = message->text;
     if (localId.isEmpty() || kind.isEmpty() || id.isEmpty() || text.isEmpty())
         return;
     const Shown before = shown();
     m_statusText.clear();
     ++m_running;
-    m_chat->changePendingMessage(localId, [](JsonObject& entry) {
-        entry[messagekey::kLocalStatus] = "sending";
-        entry[messagekey::kLocalError] = "";
+    changePending(localId, [](PendingMessage& entry) {
+        entry.state = PendingState::sending;
+        entry.error.clear();
     });
     tellIfChanged(before);
     m_chat->jumpToLatestOf(kind, id);
-    runTextSend(localId, kind, id, text);
+    m_tasks.start(runTextSend(localId, kind, id, text));
 }
 
 QCoro::Task<void> ChatSends::runTextSend(QString localId, QString kind, QString id, QString text)
 {
-    QPointer<ChatSends> self(this);
+    const OwnedTasks::Alive alive = m_tasks.alive();
     const PostOp post = m_chat->inputs().ops.post;
     JsonObject body;
     QString path;
@@ -183,32 +220,34 @@ QCoro::Task<void> ChatSends::runTextSend(QString localId, QString kind, QString 
     try {
         if (!post)
             throw TextException(QStringLiteral("no server client"));
-        stored = co_await post(path, body);
+        OwnedWait<JsonObject> answer = m_tasks.wait(post(path, body));
+        stored = co_await answer;
     } catch (...) {
         error = failureText(std::current_exception(), FailureWording::readable);
     }
-    if (!self)
+    if (!alive)
         co_return;
     // This send lets go of the flag; another one still running keeps it.
     const Shown before = shown();
-    m_running = std::max(0, m_running - 1);
+    releaseSend();
     if (!stored) {
         m_statusText = QStringLiteral("消息发送失败，点击红色感叹号重试");
-        m_chat->changePendingMessage(localId, [&error](JsonObject& entry) {
-            entry[messagekey::kLocalStatus] = "failed";
-            entry[messagekey::kLocalError] = jsonText(error);
+        changePending(localId, [&error](PendingMessage& entry) {
+            entry.state = PendingState::failed;
+            entry.error = error;
         });
         tellIfChanged(before);
         co_return;
     }
-    m_chat->removePendingMessage(localId);
+    removePending(localId);
     tellIfChanged(before);
     m_chat->mergeImmediateMessageFor(kind, *stored);
-    if (!self)
+    if (!alive)
         co_return;
     // The stored message may land elsewhere than the pending one did.
     m_chat->jumpToLatestOf(kind, id);
-    co_await m_chat->reload(true);
+    OwnedWait<void> reloaded = m_tasks.wait(m_chat->reload(true));
+    co_await reloaded;
 }
 
 // ---- files ----
@@ -228,7 +267,7 @@ QCoro::Task<void> ChatSends::pickAndSendFiles()
 {
     if (!m_chat->selectedId() || isSending())
         co_return;
-    QPointer<ChatSends> self(this);
+    const OwnedTasks::Alive alive = m_tasks.alive();
     // The target is the conversation selected when the send began.
     const QString kind = m_chat->selectedKind();
     const QString id = m_chat->selectedId().value_or(QString());
@@ -239,56 +278,65 @@ QCoro::Task<void> ChatSends::pickAndSendFiles()
     // A named options value: GCC 12 destroys a defaulted argument's temporary of a co_await
     // expression twice, which here released the shared default extension list.
     const AttachmentPickOptions options;
-    const QList<PickedAttachment> files = co_await picker->pickFiles(options);
-    if (!self || files.isEmpty())
+    OwnedWait<QList<PickedAttachment>> picking = m_tasks.wait(picker->pickFiles(options));
+    const std::optional<QList<PickedAttachment>> files = co_await picking;
+    if (!alive || files->isEmpty())
         co_return;
     // Each file a pending message, under the composer's sending flag; a failure reaches the
     // status line and a snack bar, and the chat reloads after the last file.
-    co_await sendFiles(files, kind, id);
+    co_await sendFiles(*files, kind, id);
+}
+
+void ChatSends::sendPickedFiles()
+{
+    m_tasks.start(pickAndSendFiles());
 }
 
 QCoro::Task<void> ChatSends::sendFileMessages(QList<PickedAttachment> files, QString kind,
                                               QString id)
 {
-    QPointer<ChatSends> self(this);
+    const OwnedTasks::Alive alive = m_tasks.alive();
     for (const PickedAttachment& file : files) {
-        JsonObject local
-            = localFileMessage(m_chat->inputs().user, kind, id, file, nextLocalMicros());
-        const QString localId = textValue(field(local, messagekey::kId));
-        m_chat->addPendingMessage(std::move(local));
+        PendingMessage local
+            = chatLocalFileMessage(m_chat->inputs().user, kind, id, file, nextLocalMicros());
+        const QString localId = local.localId;
+        addPending(std::move(local));
         m_chat->jumpToLatestOf(kind, id);
         // The first failure (marked on its message) ends the send.
         co_await sendFileMessage(localId, file, kind, id);
-        if (!self)
+        if (!alive)
             co_return;
     }
-    co_await m_chat->reload(false);
-    if (self)
+    OwnedWait<void> reloaded = m_tasks.wait(m_chat->reload(false));
+    co_await reloaded;
+    if (alive)
         m_chat->jumpToLatestOf(kind, id);
 }
 
 QCoro::Task<void> ChatSends::retryFileMessage(QString localId, PickedAttachment file, QString kind,
                                               QString id)
 {
-    QPointer<ChatSends> self(this);
-    m_chat->changePendingMessage(localId, [](JsonObject& entry) {
-        entry[messagekey::kLocalStatus] = "sending";
-        entry[messagekey::kLocalError] = "";
-        entry[messagekey::kLocalProgress] = 0;
-        entry.erase(messagekey::kLocalAwaitingAnswer);
+    const OwnedTasks::Alive alive = m_tasks.alive();
+    changePending(localId, [](PendingMessage& entry) {
+        entry.state = PendingState::sending;
+        entry.error.clear();
+        entry.progress = 0;
+        entry.awaitingAnswer = false;
     });
     m_chat->jumpToLatestOf(kind, id);
     std::function<QCoro::Task<void>()> send
         = [this, localId, file, kind, id] { return sendFileMessage(localId, file, kind, id); };
     co_await runSending(std::move(send));
-    if (self)
-        co_await m_chat->reload(true);
+    if (!alive)
+        co_return;
+    OwnedWait<void> reloaded = m_tasks.wait(m_chat->reload(true));
+    co_await reloaded;
 }
 
 QCoro::Task<void> ChatSends::sendFileMessage(QString localId, PickedAttachment file, QString kind,
                                              QString id)
 {
-    QPointer<ChatSends> self(this);
+    const OwnedTasks::Alive alive = m_tasks.alive();
     const PageOperations ops = m_chat->inputs().ops;
     // The composer's progress line follows one file at a time; a file that starts while another
     // is going up reports to its own pending message only, so neither takes the other's percent.
@@ -311,11 +359,13 @@ QCoro::Task<void> ChatSends::sendFileMessage(QString localId, PickedAttachment f
         progress->start(QStringList{file.name});
         const QByteArray method("POST");
         const QString path = chatfiles::messagePostPath(kind);
-        stored = co_await sendUpload(ops, method, path, std::move(body), progress);
+        OwnedWait<JsonObject> answer
+            = m_tasks.wait(sendUpload(ops, method, path, std::move(body), progress));
+        stored = co_await answer;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!alive)
         co_return;
     progress->finish(!failure);
     if (ownsLine)
@@ -324,16 +374,16 @@ QCoro::Task<void> ChatSends::sendFileMessage(QString localId, PickedAttachment f
         progress->deleteLater();
     if (failure) {
         const QString error = failureText(failure, FailureWording::readable);
-        m_chat->changePendingMessage(localId, [&error](JsonObject& entry) {
-            entry[messagekey::kLocalStatus] = "failed";
-            entry[messagekey::kLocalError] = jsonText(error);
-            entry.erase(messagekey::kLocalAwaitingAnswer);
+        changePending(localId, [&error](PendingMessage& entry) {
+            entry.state = PendingState::failed;
+            entry.error = error;
+            entry.awaitingAnswer = false;
         });
         std::rethrow_exception(failure);
     }
-    m_chat->removePendingMessage(localId);
+    removePending(localId);
     m_chat->mergeImmediateMessageFor(kind, *stored);
-    if (self)
+    if (alive)
         m_chat->jumpToLatestOf(kind, id);
 }
 
@@ -343,20 +393,12 @@ void ChatSends::showUploadProgress(const UploadProgress* progress, const QString
         return;
     const int percent = progress->percent();
     const bool waiting = progress->isWaiting();
-    const std::vector<JsonObject>& pending = m_chat->pendingMessages();
+    const PendingMessage* pending = pendingMessage(localId);
     // The list repaints only for a new whole percent, or when the wait for the answer begins.
-    const bool changed = std::any_of(pending.begin(), pending.end(), [&](const JsonObject& entry) {
-        return textValue(field(entry, messagekey::kId)) == localId
-            && (intValue(field(entry, messagekey::kLocalProgress)) != percent
-                || entry.contains(messagekey::kLocalAwaitingAnswer) != waiting);
-    });
-    if (changed)
-        m_chat->changePendingMessage(localId, [percent, waiting](JsonObject& entry) {
-            entry[messagekey::kLocalProgress] = percent;
-            if (waiting)
-                entry[messagekey::kLocalAwaitingAnswer] = true;
-            else
-                entry.erase(messagekey::kLocalAwaitingAnswer);
+    if (pending && (pending->progress != percent || pending->awaitingAnswer != waiting))
+        changePending(localId, [percent, waiting](PendingMessage& entry) {
+            entry.progress = percent;
+            entry.awaitingAnswer = waiting;
         });
 }
 

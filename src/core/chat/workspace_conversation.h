@@ -54,18 +54,6 @@ inline constexpr const char* kPaymentMethodName = "paymentMethodName";
 inline constexpr const char* kPaymentMerchantLabel = "paymentMerchantLabel";
 inline constexpr const char* kPaymentStatus = "paymentStatus";
 inline constexpr const char* kTenantId = "tenantId";
-// Client-only keys of optimistic local messages; never sent.
-inline constexpr const char* kLocalStatus = "_localStatus";
-inline constexpr const char* kLocalError = "_localError";
-inline constexpr const char* kLocalKind = "_localKind";
-inline constexpr const char* kLocalConversationId = "_localConversationId";
-inline constexpr const char* kLocalText = "_localText";
-// A pending file message: the picked file's path (what a retry sends again), how far it went
-// up (0 to 100; 100 only once the server answered) and, true once every byte is handed over,
-// that the server's answer is awaited.
-inline constexpr const char* kLocalFilePath = "_localFilePath";
-inline constexpr const char* kLocalProgress = "_localProgress";
-inline constexpr const char* kLocalAwaitingAnswer = "_localAwaitingAnswer";
 }  // namespace messagekey
 
 // kind + ":" + id.

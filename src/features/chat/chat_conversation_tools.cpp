@@ -386,7 +386,7 @@ void ChatConversationTools::refreshMaterials()
 
 void ChatConversationTools::sendFile()
 {
-    m_chat->sends().pickAndSendFiles();
+    m_chat->sends().sendPickedFiles();
 }
 
 void ChatConversationTools::openMessageFile(const JsonObject& message)

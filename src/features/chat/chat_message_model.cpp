@@ -29,6 +29,12 @@ const JsonObject* ChatMessageModel::message(int row) const
     return &list[std::size_t(i)];
 }
 
+const PendingMessage* ChatMessageModel::pendingMessage(int row) const
+{
+    const JsonObject* m = message(row);
+    return m ? m_chat->pendingMessageOf(*m) : nullptr;
+}
+
 bool ChatMessageModel::isOlderRowLoading() const
 {
     return m_olderRow && m_chat->isLoadingMessages();
@@ -43,16 +49,16 @@ QVariant ChatMessageModel::data(const QModelIndex& index, int role) const
 {
     if (role == Qt::ToolTipRole) {
         // The failed marker's tooltip: the server's error, escaped (tooltips render rich text).
-        const JsonObject* m = message(index.row());
-        if (!m || textValue(field(*m, messagekey::kLocalStatus)) != QLatin1String("failed"))
+        const PendingMessage* pending = pendingMessage(index.row());
+        if (!pending || !pending->isFailed())
             return {};
-        const QString error = textValue(field(*m, messagekey::kLocalError));
+        const QString& error = pending->error;
         return (error.isEmpty() ? kRetryFailedSendText : error).toHtmlEscaped();
     }
     if (role == ui::RowControlsRole) {
         // The failed marker, pressed as a tap on it sends the text again.
-        const JsonObject* m = message(index.row());
-        if (!m || textValue(field(*m, messagekey::kLocalStatus)) != QLatin1String("failed"))
+        const PendingMessage* pending = pendingMessage(index.row());
+        if (!pending || !pending->isFailed())
             return QStringList();
         return QStringList{kRetryFailedSendText};
     }
@@ -66,7 +72,8 @@ QVariant ChatMessageModel::data(const QModelIndex& index, int role) const
     const JsonObject* m = message(index.row());
     if (!m)
         return {};
-    return m_rowText ? m_rowText(*m) : chatMessagePreview(*m).left(500);
+    return m_rowText ? m_rowText(*m, m_chat->pendingMessageOf(*m))
+                     : chatMessagePreview(*m).left(500);
 }
 
 void ChatMessageModel::syncOlderRow()

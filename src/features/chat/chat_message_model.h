@@ -3,8 +3,9 @@
 // The selected conversation's message list as rows: the older-messages row (while there is an
 // older page or a load runs) and then one row per visible message of the chat controller. It
 // follows the controller's change signals: rows are inserted at either end or replaced, never
-// reset unless the controller says so. A row's own painted controls are named under
-// ui::RowControlsRole: a failed text's retry marker.
+// reset unless the controller says so. A row of a pending message shows its state (the
+// controller's sends keep it); a row's own painted controls are named under ui::RowControlsRole:
+// a failed text's retry marker.
 
 #include "core/json/json.h"
 
@@ -15,7 +16,8 @@
 
 namespace taliro {
 class ChatController;
-}
+struct PendingMessage;
+}  // namespace taliro
 
 namespace taliro::chat {
 
@@ -35,12 +37,13 @@ public:
     bool isOlderRowLoading() const;
     // The message of a row, or null for the older-messages row and rows out of range.
     const JsonObject* message(int row) const;
+    // The pending message a row shows, or null (a stored message, the older-messages row).
+    const PendingMessage* pendingMessage(int row) const;
     // What a message row shows and reads to assistive technology (the page hands in its bubble
-    // delegate's text); without one, the message's preview.
-    void setRowText(std::function<QString(const JsonObject&)> rowText)
-    {
-        m_rowText = std::move(rowText);
-    }
+    // delegate's text), given the row's message and its pending state (null for a stored one);
+    // without one, the message's preview.
+    using RowText = std::function<QString(const JsonObject&, const PendingMessage*)>;
+    void setRowText(RowText rowText) { m_rowText = std::move(rowText); }
     // Row of a message index of the controller's list.
     int rowOfMessage(int messageIndex) const { return messageIndex + (m_olderRow ? 1 : 0); }
 
@@ -58,7 +61,7 @@ private:
     void onChanged(int first, int last);
 
     ChatController* m_chat;
-    std::function<QString(const JsonObject&)> m_rowText;
+    RowText m_rowText;
     bool m_olderRow = false;
     int m_count = 0;
 };

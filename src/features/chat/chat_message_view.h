@@ -13,7 +13,8 @@
 // a 500 ms press asks for a stored message's actions. Rows are exposed to assistive technology
 // with the model's Qt::AccessibleTextRole, and a row's own painted controls (ui::RowControlsRole
 // of the model: a failed text's retry marker) as push buttons under it whose "Press" does what
-// a click on them does (pressControl).
+// a click on them does (pressControl). Its input is in chat_message_view_input.cpp, its accessible
+// interfaces in chat_message_view_accessibility.cpp.
 
 #include "core/chat/chat_scroll_port.h"
 
@@ -133,6 +134,9 @@ private:
     // The scroll value at which `row` is in view with a margin (the current one when it is),
     // measured with a screen around it.
     qint64 scrollValueShowing(int row);
+    // Once per program: the accessible interfaces of every message list
+    // (chat_message_view_accessibility.cpp, with invalidateAccessibleRows).
+    static void installAccessibleFactory();
     void invalidateAccessibleRows();
 
     void onAboutToInsert(int first, int last);

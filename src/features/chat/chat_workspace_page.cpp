@@ -198,8 +198,7 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     m_bubbles = new MessageBubbleDelegate(this);
     m_messages = new ChatMessageView();
     m_messages->setObjectName(QStringLiteral("chat-message-list"));
-    m_messageModel->setRowText(
-        [bubbles = m_bubbles](const JsonObject& message) { return bubbles->rowText(message); });
+    m_messageModel->setRowText(std::bind_front(&MessageBubbleDelegate::rowText, m_bubbles));
     m_messages->setMessageModel(m_messageModel, m_bubbles);
     m_chat->setScrollPort(m_messages);
     m_emptyMessages = ui::plainLabel(QStringLiteral("还没有消息，发一句开始沟通。"));
@@ -310,8 +309,8 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     connect(m_messages, &ChatMessageView::olderRequested, m_chat,
             &ChatController::loadOlderMessages);
     connect(m_messages, &ChatMessageView::retryRequested, this, [this](int row) {
-        if (const JsonObject* message = m_messageModel->message(row))
-            m_chat->sends().retryLocalTextMessage(*message);
+        if (const PendingMessage* pending = m_messageModel->pendingMessage(row))
+            m_chat->sends().retryLocalTextMessage(pending->localId);
     });
     connect(m_messages, &ChatMessageView::actionsRequested, this,
             &ChatWorkspacePage::openMessageActions);
@@ -341,7 +340,7 @@ ChatWorkspacePage::~ChatWorkspacePage()
 QMenu* ChatWorkspacePage::openMessageActions(int row, QPoint globalPos)
 {
     const JsonObject* found = m_messageModel->message(row);
-    if (!found || !textValue(field(*found, messagekey::kLocalStatus)).isEmpty())
+    if (!found || m_messageModel->pendingMessage(row))
         return nullptr;
     const JsonObject message = *found;
     auto* menu = new QMenu(this);

@@ -1,6 +1,7 @@
 #include "features/chat/message_bubble_delegate.h"
 
 #include "core/attachments/file_types.h"
+#include "core/chat/pending_message.h"
 #include "core/chat/workspace_conversation.h"
 #include "core/json/lenient.h"
 #include "core/chat/chat_files.h"
@@ -257,15 +258,15 @@ void MessageBubbleDelegate::dropLayouts() const
 }
 
 MessageBubbleDelegate::Layout& MessageBubbleDelegate::cachedLayout(const JsonObject& m,
-                                                                   int width) const
+                                                                   bool pending, int width) const
 {
-    LayoutKey key{text(m, messagekey::kId), contentDigest(m), width};
+    LayoutKey key{text(m, messagekey::kId), contentDigest(m), width, pending};
     if (const auto found = m_layouts.find(key); found != m_layouts.end())
         return *found;
     if (m_layouts.size() >= kLayoutCapacity)
         m_layouts.clear();
     ++m_measured;
-    return *m_layouts.insert(std::move(key), layout(m, width));
+    return *m_layouts.insert(std::move(key), layout(m, pending, width));
 }
 
 MessageBubbleDelegate::Sender MessageBubbleDelegate::senderOf(const JsonObject& m) const
@@ -292,20 +293,19 @@ namespace {
 
 // "发送中", with how far the file went up for a pending file message ("发送中 42%"), and once
 // every byte is handed over that the server's answer is awaited ("发送中 99% · 等待服务器确认").
-QString sendingLabel(const JsonObject& m)
+QString sendingLabel(const PendingMessage& pending)
 {
-    if (!m.contains(messagekey::kLocalProgress))
+    if (!pending.isFile())
         return QStringLiteral("发送中");
-    QString label = QStringLiteral("发送中 ")
-        + QString::number(intValue(field(m, messagekey::kLocalProgress))) + u'%';
-    if (m.contains(messagekey::kLocalAwaitingAnswer))
+    QString label = QStringLiteral("发送中 ") + QString::number(pending.progress) + u'%';
+    if (pending.awaitingAnswer)
         label += QStringLiteral(" · ") + ui::UploadProgressView::waitingText();
     return label;
 }
 
 }  // namespace
 
-QString MessageBubbleDelegate::rowText(const JsonObject& m) const
+QString MessageBubbleDelegate::rowText(const JsonObject& m, const PendingMessage* pending) const
 {
     // What the row shows, in reading order: who (and the role beside the name), the favourite
     // mark, the bubble's content, the time, the send state.
@@ -337,11 +337,9 @@ QString MessageBubbleDelegate::rowText(const JsonObject& m) const
     const QString at = text(m, messagekey::kAt);
     if (!at.isEmpty())
         line += QStringLiteral(" · ") + at;
-    const QString status = text(m, messagekey::kLocalStatus);
-    if (status == QLatin1String("sending"))
-        line += QStringLiteral(" · ") + sendingLabel(m);
-    else if (status == QLatin1String("failed"))
-        line += QStringLiteral(" · ") + kRetryFailedSendText;
+    if (pending)
+        line += QStringLiteral(" · ")
+            + (pending->isFailed() ? kRetryFailedSendText : sendingLabel(*pending));
     return line;
 }
 
@@ -369,7 +367,8 @@ qreal MessageBubbleDelegate::contentHeight(const JsonObject& m, const MessageCon
     return std::max<qreal>(h, 20);
 }
 
-MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m, int width) const
+MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m, bool pending,
+                                                            int width) const
 {
     Layout l;
     const Sender sender = senderOf(m);
@@ -416,7 +415,7 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m,
         l.time = QRectF(l.mine ? columnX + bubbleWidth - 300 : columnX, y, 300, 16);
         y += 18;
     }
-    if (l.mine && !text(m, messagekey::kLocalStatus).isEmpty()) {
+    if (l.mine && pending) {
         l.state = QRectF(columnX + bubbleWidth - 200, y, 200, 20);
         y += 22;
     }
@@ -434,16 +433,18 @@ QSize MessageBubbleDelegate::sizeHint(const QStyleOptionViewItem& option,
     const JsonObject* m = model->message(index.row());
     if (!m)
         return QSize(width, 0);
-    return QSize(width, cachedLayout(*m, width).height);
+    return QSize(width,
+                 cachedLayout(*m, model->pendingMessage(index.row()) != nullptr, width).height);
 }
 
 QRect MessageBubbleDelegate::failedMarkerRect(const QRect& rowRect, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ChatMessageModel*>(index.model());
     const JsonObject* m = model ? model->message(index.row()) : nullptr;
-    if (!m || text(*m, messagekey::kLocalStatus) != QLatin1String("failed"))
+    const PendingMessage* pending = model ? model->pendingMessage(index.row()) : nullptr;
+    if (!m || !pending || !pending->isFailed())
         return {};
-    const Layout& l = cachedLayout(*m, rowRect.width());
+    const Layout& l = cachedLayout(*m, true, rowRect.width());
     return l.state.translated(rowRect.topLeft()).toAlignedRect();
 }
 
@@ -453,7 +454,8 @@ QRect MessageBubbleDelegate::meetingJoinRect(const QRect& rowRect, const QModelI
     const JsonObject* m = model ? model->message(index.row()) : nullptr;
     if (!m)
         return {};
-    const Layout& l = cachedLayout(*m, rowRect.width());
+    const Layout& l
+        = cachedLayout(*m, model->pendingMessage(index.row()) != nullptr, rowRect.width());
     if (!l.plan.meeting || meetingCardState(*m, m_ended) != MeetingCardState::joinable)
         return {};
     // The meeting card comes first in the bubble, after the favourite mark.
@@ -584,7 +586,8 @@ MessageBubbleDelegate::BlockTarget MessageBubbleDelegate::blockAt(const QRect& r
     const JsonObject* m = model ? model->message(index.row()) : nullptr;
     if (!m)
         return BlockTarget::none;
-    const Layout& l = cachedLayout(*m, rowRect.width());
+    const Layout& l
+        = cachedLayout(*m, model->pendingMessage(index.row()) != nullptr, rowRect.width());
     const BlockRects rects = blockRects(
         *m, l.plan,
         l.bubble.adjusted(kPadding, kPadding, -kPadding, -kPadding).translated(rowRect.topLeft()));
@@ -652,7 +655,8 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
         p->restore();
         return;
     }
-    Layout& l = cachedLayout(*m, option.rect.width());
+    const PendingMessage* pending = model->pendingMessage(index.row());
+    Layout& l = cachedLayout(*m, pending != nullptr, option.rect.width());
     p->translate(option.rect.topLeft());
     const QRectF visible = QRectF(option.rect).translated(-option.rect.topLeft());
     p->setClipRect(visible);
@@ -697,9 +701,8 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
         p->setPen(kMuted);
         l.timeShown.draw(*p, l.time, l.mine ? Qt::AlignRight : Qt::AlignLeft);
     }
-    const QString status = text(*m, messagekey::kLocalStatus);
-    if (l.state.isValid()) {
-        if (status == QLatin1String("failed")) {
+    if (l.state.isValid() && pending) {
+        if (pending->isFailed()) {
             p->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kCaption,
                                             ui::theme::type::kBold));
             const QString& label = kRetryFailedSendText;
@@ -708,9 +711,9 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
                            ui::Glyph::errorCircle, kRed);
             p->setPen(kRed);
             p->drawText(l.state, Qt::AlignRight | Qt::AlignVCenter, label);
-        } else if (status == QLatin1String("sending")) {
+        } else {
             p->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kCaption));
-            const QString label = sendingLabel(*m);
+            const QString label = sendingLabel(*pending);
             const qreal w = QFontMetricsF(p->font()).horizontalAdvance(label);
             p->setPen(QPen(kMuted, 1.6));
             p->setBrush(Qt::NoBrush);

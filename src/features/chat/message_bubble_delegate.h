@@ -25,6 +25,10 @@
 #include <memory>
 #include <vector>
 
+namespace taliro {
+struct PendingMessage;
+}
+
 namespace taliro::chat {
 
 class MessageBubbleDelegate : public QStyledItemDelegate
@@ -58,9 +62,9 @@ public:
     int measuredRows() const { return m_measured; }
 
     // What a row reads to assistive technology: the sender as painted, the bubble's content (a
-    // payment card's subjects, amount, method and status; a voice chip's length), the time and
-    // the local send state.
-    QString rowText(const JsonObject& message) const;
+    // payment card's subjects, amount, method and status; a voice chip's length), the time and,
+    // for a pending message, its send state.
+    QString rowText(const JsonObject& message, const PendingMessage* pending) const;
 
     // ---- content blocks that act (payment link, file chip, voice chip) ----
     enum class BlockTarget { none, deliveryLink, file, voice };
@@ -118,7 +122,8 @@ private:
         int height = 0;
         MessageContentPlan plan;
     };
-    Layout layout(const JsonObject& message, int width) const;
+    // `pending`: the message is a pending one (its row has a line for its send state).
+    Layout layout(const JsonObject& message, bool pending, int width) const;
     qreal contentHeight(const JsonObject& message, const MessageContentPlan& plan,
                         qreal width) const;
     void paintContent(QPainter* painter, const JsonObject& message, const MessageContentPlan& plan,
@@ -126,7 +131,7 @@ private:
     VoiceMessageChip voiceChip(const JsonObject& message, bool mine) const;
     // The layout of a message at `width`, kept until the message or the context changes (the
     // entry stays valid until the next call).
-    Layout& cachedLayout(const JsonObject& message, int width) const;
+    Layout& cachedLayout(const JsonObject& message, bool pending, int width) const;
     void dropLayouts() const;
     bool hasDeliveryLink(const JsonObject& message) const;
     bool fileOpenable(const JsonObject& message) const;
@@ -149,10 +154,11 @@ private:
         QString id;
         quint64 content = 0;  // a digest of everything the message holds
         int width = 0;
+        bool pending = false;
         friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
         friend size_t qHash(const LayoutKey& key, size_t seed = 0)
         {
-            return qHashMulti(seed, key.id, key.content, key.width);
+            return qHashMulti(seed, key.id, key.content, key.width, key.pending);
         }
     };
     mutable QHash<LayoutKey, Layout> m_layouts;

@@ -595,8 +595,7 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     composer->insertPlainText(QStringLiteral("周老师，交接文档收到了吗？"));
     QTest::keyClick(composer, Qt::Key_Return);
     QTRY_COMPARE(chat->sends().statusText(), QStringLiteral("消息发送失败，点击红色感叹号重试"));
-    QCOMPARE(textValue(field(chat->pendingMessages().front(), "_localError")),
-             QStringLiteral("对方已离职，消息未送达"));
+    QCOMPARE(chat->pendingMessages().front().error, QStringLiteral("对方已离职，消息未送达"));
     saveShot(app.get(), QStringLiteral("chat_11_failed_send"));
 
     // The contacts tab.

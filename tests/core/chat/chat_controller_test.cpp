@@ -372,7 +372,7 @@ void ChatControllerTest::conversationReadsTheSameWithAndWithoutTheIndex()
     QCOMPARE(idsOf(f.chat->messages()), ids);
     QCOMPARE(f.chat->latestMessageCreatedAt(kind, id), latest);
     f.chat->conversationIndex();
-    f.chat->setPendingMessages({});  // read again, through the index now
+    f.start();  // the same inputs again: read again, through the index now
     QVERIFY(f.chat->currentIndex());
     QCOMPARE(idsOf(f.chat->messages()), ids);
     QCOMPARE(f.chat->latestMessageCreatedAt(kind, id), latest);
@@ -586,7 +586,7 @@ void ChatControllerTest::selectionAndOwnMessagesEndAtTheLatest()
     QCOMPARE(f.scroll.animationsToEnd, 1);
     QTRY_VERIFY(!f.chat->sends().isSending());
     QCOMPARE(f.chat->pendingMessages().size(), std::size_t(1));
-    f.chat->sends().retryLocalTextMessage(f.chat->pendingMessages().front());
+    f.chat->sends().retryLocalTextMessage(f.chat->pendingMessages().front().localId);
     QCOMPARE(f.scroll.animationsToEnd, 2);
     QTRY_VERIFY(!f.chat->sends().isSending() && f.chat->pendingMessages().empty());
     QVERIFY(f.scroll.animationsToEnd >= 3);  // once more where the stored message landed

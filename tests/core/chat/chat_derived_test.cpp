@@ -3,6 +3,7 @@
 
 #include "core/chat/chat_derived.h"
 #include "core/chat/chat_document_lookups.h"
+#include "core/chat/pending_message.h"
 #include "core/json/lenient.h"
 #include "chat_test_support.h"
 #include "json_fixture.h"
@@ -601,25 +602,41 @@ void ChatDerivedTest::localTextMessage()
     const JsonObject user
         = fixtureObject(R"({"id":"u1","tenantId":"t1","name":"王老师","role":"teacher"})");
     const qint64 micros = 1714557600123456;  // 2024-05-01T10:00:00.123456Z
-    const JsonObject group = chatLocalTextMessage(user, "group", "g1", "  你好 ", micros);
+    const PendingMessage pending = chatLocalTextMessage(user, "group", "g1", "  你好 ", micros);
+    QCOMPARE(pending.localId, QStringLiteral("local_1714557600123456"));
+    QCOMPARE(pending.kind, QStringLiteral("group"));
+    QCOMPARE(pending.conversationId, QStringLiteral("g1"));
+    QCOMPARE(pending.text, QStringLiteral("你好"));
+    QCOMPARE(pending.state, PendingState::sending);
+    QVERIFY(pending.error.isEmpty() && !pending.isFile());
+    // What the list shows: the message as the server stores it, nothing of the local state.
+    const JsonObject& group = pending.message;
     QStringList keys;
     for (const auto& item : group)
         keys << QString::fromUtf8(item.key().data(), int(item.key().size()));
     QCOMPARE(keys,
              (QStringList{"id", "tenantId", "userId", "by", "role", "kind", "text", "createdAt",
-                          "at", "_localStatus", "_localKind", "_localConversationId", "_localText",
-                          "groupId"}));
+                          "at", "groupId"}));
     QCOMPARE(textValue(field(group, "id")), QStringLiteral("local_1714557600123456"));
     QCOMPARE(textValue(field(group, "text")), QStringLiteral("你好"));
     QCOMPARE(textValue(field(group, "createdAt")), QStringLiteral("2024-05-01T10:00:00.123456Z"));
     QCOMPARE(
         textValue(field(group, "at")),
         QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC).toLocalTime().toString("HH:mm"));
-    const JsonObject direct = chatLocalTextMessage(user, "direct", "u2", "x", micros);
+    const JsonObject direct = chatLocalTextMessage(user, "direct", "u2", "x", micros).message;
     QCOMPARE(textValue(field(direct, "fromUserId")), QStringLiteral("u1"));
     QCOMPARE(textValue(field(direct, "toUserId")), QStringLiteral("u2"));
     QCOMPARE(textValue(field(direct, "fromName")), QStringLiteral("王老师"));
     QVERIFY(!direct.contains("groupId"));
+    // A file: the text "上传文件：" + its name, the file's name in the message, nothing to resend
+    // as text.
+    const PendingMessage file = chatLocalFileMessage(
+        user, "group", "g1", PickedAttachment{"讲义.pdf", "/tmp/讲义.pdf", 5}, micros);
+    QVERIFY(file.isFile() && file.text.isEmpty());
+    QCOMPARE(file.fileName, QStringLiteral("讲义.pdf"));
+    QCOMPARE(file.filePath, QStringLiteral("/tmp/讲义.pdf"));
+    QCOMPARE(textValue(field(file.message, "text")), QStringLiteral("上传文件：讲义.pdf"));
+    QCOMPARE(textValue(field(file.message, "fileOriginalName")), QStringLiteral("讲义.pdf"));
 }
 
 void ChatDerivedTest::composerEnablement_data()

@@ -30,6 +30,15 @@ JsonObject message(const char* json)
     return fixtureObject(json);
 }
 
+// A pending message showing `json`.
+PendingMessage pending(const char* json)
+{
+    PendingMessage p;
+    p.message = fixtureObject(json);
+    p.localId = textValue(field(p.message, "id"));
+    return p;
+}
+
 // Which signal each change was told as, in order: "top 2", "end 1", "changed 0-1", "reset".
 class Told : public QObject
 {
@@ -58,7 +67,6 @@ class ChatSelectionTest : public QObject
 private Q_SLOTS:
     void showsTheConversationsMessagesOnly();
     void tellsEachChangeAsRowsOrAReset();
-    void pendingMessagesChangeAndGo();
     void startsOverEmpty();
 };
 
@@ -66,14 +74,16 @@ void ChatSelectionTest::showsTheConversationsMessagesOnly()
 {
     const SectionedDocument document = fixtureDocument(kDocument);
     ChatSelection selection;
-    ChatSelection::Sources sources{&document, nullptr, QStringLiteral("u1"), QString(), nullptr};
+    std::vector<PendingMessage> pendingMessages;
+    ChatSelection::Sources sources{&document, nullptr, QStringLiteral("u1"),
+                                   QString(), nullptr, &pendingMessages};
     selection.refresh(sources);
     QVERIFY(selection.messages().empty());  // nothing selected
     selection.select(QStringLiteral("group"), QStringLiteral("g1"));
-    selection.addPending(
-        message(R"({"id":"local_1","groupId":"g1","createdAt":"2024-05-01T10:00:00Z"})"));
-    selection.addPending(
-        message(R"({"id":"local_2","groupId":"g2","createdAt":"2024-05-01T10:00:00Z"})"));
+    pendingMessages.push_back(
+        pending(R"({"id":"local_1","groupId":"g1","createdAt":"2024-05-01T10:00:00Z"})"));
+    pendingMessages.push_back(
+        pending(R"({"id":"local_2","groupId":"g2","createdAt":"2024-05-01T10:00:00Z"})"));
     selection.refresh(sources);
     QCOMPARE(selection.key(), QStringLiteral("group:g1"));
     QCOMPARE(idsOf(selection.messages()), (QStringList{"a", "b", "local_1"}));
@@ -84,7 +94,7 @@ void ChatSelectionTest::showsTheConversationsMessagesOnly()
     // A contact's messages both ways; another pair's left out.
     sources.clearedAt.clear();
     selection.select(QStringLiteral("direct"), QStringLiteral("u2"));
-    selection.addPending(message(
+    pendingMessages.push_back(pending(
         R"({"id":"local_3","fromUserId":"u1","toUserId":"u2","createdAt":"2024-05-01T11:00:00Z"})"));
     selection.refresh(sources);
     QCOMPARE(idsOf(selection.messages()), (QStringList{"d1", "local_3"}));
@@ -98,7 +108,9 @@ void ChatSelectionTest::tellsEachChangeAsRowsOrAReset()
     ChatSelection selection;
     Told told(&selection);
     auto store = std::make_shared<ConversationMessageStore>();
-    ChatSelection::Sources sources{&document, nullptr, QStringLiteral("u1"), QString(), nullptr};
+    std::vector<PendingMessage> pendingMessages;
+    ChatSelection::Sources sources{&document, nullptr, QStringLiteral("u1"),
+                                   QString(), nullptr, &pendingMessages};
     selection.select(QStringLiteral("group"), QStringLiteral("g1"));
     selection.refresh(sources, true);
     QCOMPARE(told.take(), QStringList{"reset"});
@@ -123,13 +135,18 @@ void ChatSelectionTest::tellsEachChangeAsRowsOrAReset()
     QCOMPARE(told.take(), QStringList{"changed 1-1"});
 
     // A pending message of the conversation lays itself over the store: one row at the end.
-    selection.addPending(
-        message(R"({"id":"local_1","groupId":"g1","createdAt":"2024-05-01T11:00:00Z"})"));
+    pendingMessages.push_back(
+        pending(R"({"id":"local_1","groupId":"g1","createdAt":"2024-05-01T11:00:00Z"})"));
     selection.refresh(sources);
     QCOMPARE(told.take(), QStringList{"end 1"});
     QCOMPARE(idsOf(selection.messages()), (QStringList{"o", "a", "b", "c", "local_1"}));
+    // Its state changed (it shows the same): its row is told as replaced.
+    selection.messageShownChanged(QStringLiteral("local_1"));
+    QCOMPARE(told.take(), QStringList{"changed 4-4"});
+    selection.messageShownChanged(QStringLiteral("local_9"));
+    QCOMPARE(told.take(), QStringList());
     // Sent: the store shows itself again, the pending row gone.
-    selection.removePending(QStringLiteral("local_1"));
+    pendingMessages.clear();
     selection.refresh(sources);
     QCOMPARE(told.take(), QStringList{"reset"});
     QCOMPARE(idsOf(selection.messages()), (QStringList{"o", "a", "b", "c"}));
@@ -142,33 +159,17 @@ void ChatSelectionTest::tellsEachChangeAsRowsOrAReset()
     QCOMPARE(idsOf(selection.messages()), QStringList{"x"});
 }
 
-void ChatSelectionTest::pendingMessagesChangeAndGo()
-{
-    ChatSelection selection;
-    selection.setPending(
-        {message(R"({"id":"local_1","_localStatus":"sending"})"), message(R"({"id":"local_2"})")});
-    selection.changePending(QStringLiteral("local_1"),
-                            [](JsonObject& entry) { entry["_localStatus"] = "failed"; });
-    QCOMPARE(textValue(field(selection.pending().front(), "_localStatus")),
-             QStringLiteral("failed"));
-    selection.removePending(QStringLiteral("local_1"));
-    QCOMPARE(selection.pending().size(), std::size_t(1));
-    QCOMPARE(textValue(field(selection.pending().front(), "id")), QStringLiteral("local_2"));
-}
-
 void ChatSelectionTest::startsOverEmpty()
 {
     ChatSelection selection;
     QVERIFY(selection.setSection(ChatSection::friends));
     QVERIFY(!selection.setSection(ChatSection::friends));
     selection.select(QStringLiteral("direct"), QStringLiteral("u2"));
-    selection.addPending(message(R"({"id":"local_1"})"));
     selection.reset();
     QCOMPARE(selection.section(), ChatSection::groups);
     QCOMPARE(selection.kind(), QStringLiteral("group"));
     QVERIFY(!selection.id());
     QCOMPARE(selection.key(), QStringLiteral("group:"));
-    QVERIFY(selection.pending().empty());
 }
 
 int runChatSelectionTest(int argc, char** argv)

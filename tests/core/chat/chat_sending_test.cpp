@@ -11,6 +11,7 @@
 #include "wait_for.h"
 
 #include <QCoro/QCoroSignal>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +81,13 @@ private Q_SLOTS:
     void overlappingSendsHoldTheFlagUntilTheLastEnds_data();
     void overlappingSendsHoldTheFlagUntilTheLastEnds();
     void aSecondFileGoingUpKeepsItsOwnProgress();
+    void serverAndStateFileSeeWhatTheyAlwaysSaw_data();
+    void serverAndStateFileSeeWhatTheyAlwaysSaw();
+    void everySendEndsAndLetsGoOfTheFlag_data();
+    void everySendEndsAndLetsGoOfTheFlag();
+    void anEndWithoutAStartIsReported();
+    void destroyingTheChatMidSendEndsTheSend_data();
+    void destroyingTheChatMidSendEndsTheSend();
     void blankTextSendsNothing();
     void searchResultsAndFocus();
 };
@@ -100,8 +108,7 @@ void ChatSendingTest::sendSuccessMergesAndReloadsSilently()
     QVERIFY(f.chat->sends().isSending());
     QCOMPARE(f.chat->pendingMessages().size(), std::size_t(1));
     QCOMPARE(idsOf(f.chat->messages()).last(), QStringLiteral("local_1714557600000000"));
-    QCOMPARE(textValue(field(f.chat->messages().back(), "_localStatus")),
-             QStringLiteral("sending"));
+    QCOMPARE(f.chat->pendingMessageOf(f.chat->messages().back())->state, PendingState::sending);
 
     QTRY_VERIFY(!f.chat->sends().isSending());
     const auto posts = f.server.requestsTo("POST", QStringLiteral("/api/group-messages"));
@@ -129,15 +136,15 @@ void ChatSendingTest::refusedSendIsMarkedFailedAndRetriesToItsOwnConversation()
     f.chat->sends().sendText(QStringLiteral("你好"));
     QTRY_VERIFY(!f.chat->sends().isSending());
     QCOMPARE(f.chat->pendingMessages().size(), std::size_t(1));
-    const JsonObject failed = f.chat->pendingMessages().front();
-    QCOMPARE(textValue(field(failed, "_localStatus")), QStringLiteral("failed"));
-    QCOMPARE(textValue(field(failed, "_localError")), QStringLiteral("x"));
+    const PendingMessage failed = f.chat->pendingMessages().front();
+    QCOMPARE(failed.state, PendingState::failed);
+    QCOMPARE(failed.error, QStringLiteral("x"));
     QCOMPARE(f.chat->sends().statusText(), QStringLiteral("消息发送失败，点击红色感叹号重试"));
 
     f.chat->selectGroup(QStringLiteral("g2"));
     settle(f);
-    QVERIFY(!idsOf(f.chat->messages()).contains(textValue(field(failed, "id"))));
-    f.chat->sends().retryLocalTextMessage(failed);
+    QVERIFY(!idsOf(f.chat->messages()).contains(failed.localId));
+    f.chat->sends().retryLocalTextMessage(failed.localId);
     QCOMPARE(f.chat->sends().statusText(), QString());
     QTRY_VERIFY(!f.chat->sends().isSending());
     const auto posts = f.server.requestsTo("POST", QStringLiteral("/api/group-messages"));
@@ -166,14 +173,14 @@ void ChatSendingTest::overlappingSendsKeepTheirOwnEntries()
     QVERIFY(f.chat->sends().sendText(QStringLiteral("一")));
     QVERIFY(f.chat->sends().sendText(QStringLiteral("二")));
     QCOMPARE(f.chat->pendingMessages().size(), std::size_t(2));
-    QCOMPARE(textValue(field(f.chat->pendingMessages()[0], "id")), QStringLiteral("local_5"));
-    QCOMPARE(textValue(field(f.chat->pendingMessages()[1], "id")), QStringLiteral("local_6"));
+    QCOMPARE(f.chat->pendingMessages()[0].localId, QStringLiteral("local_5"));
+    QCOMPARE(f.chat->pendingMessages()[1].localId, QStringLiteral("local_6"));
     QTRY_COMPARE(f.server.count("POST", QStringLiteral("/api/direct-messages")), 2);
     QTRY_COMPARE(f.chat->pendingMessages().size(), std::size_t(1));
     QTRY_VERIFY(!f.chat->sends().isSending());
-    const JsonObject left = f.chat->pendingMessages().front();
-    QCOMPARE(textValue(field(left, "_localText")), QStringLiteral("二"));
-    QCOMPARE(textValue(field(left, "_localError")), QStringLiteral("对方已离职，消息未送达"));
+    const PendingMessage left = f.chat->pendingMessages().front();
+    QCOMPARE(left.text, QStringLiteral("二"));
+    QCOMPARE(left.error, QStringLiteral("对方已离职，消息未送达"));
 }
 
 void ChatSendingTest::overlappingSendsHoldTheFlagUntilTheLastEnds_data()
@@ -293,10 +300,9 @@ void ChatSendingTest::overlappingSendsHoldTheFlagUntilTheLastEnds()
     if (outer == QLatin1String("file")) {
         QCOMPARE(progress->names(), QStringList{QStringLiteral("a.txt")});
         QVERIFY(progress->isActive());
-        QCOMPARE(textValue(field(f.chat->pendingMessages().front(), "fileOriginalName")),
+        QCOMPARE(textValue(field(f.chat->pendingMessages().front().message, "fileOriginalName")),
                  QStringLiteral("a.txt"));
-        QCOMPARE(textValue(field(f.chat->pendingMessages().front(), "_localStatus")),
-                 QStringLiteral("sending"));
+        QCOMPARE(f.chat->pendingMessages().front().state, PendingState::sending);
     }
 
     // The outer send ends: the flag is let go.
@@ -327,38 +333,31 @@ void ChatSendingTest::aSecondFileGoingUpKeepsItsOwnProgress()
     settle(f);
     waitForTask(f.chat->sends().pickAndSendFiles());
     QCOMPARE(f.chat->pendingMessages().size(), std::size_t(1));
-    const JsonObject failed = f.chat->pendingMessages().front();
-    QCOMPARE(textValue(field(failed, "_localStatus")), QStringLiteral("failed"));
+    const PendingMessage failed = f.chat->pendingMessages().front();
+    QCOMPARE(failed.state, PendingState::failed);
     localFile(dir, QStringLiteral("a.txt"));
 
     picker->files = {localFile(dir, QStringLiteral("b.txt"))};
     picker->hold = true;
     f.chat->sends().pickAndSendFiles();
     QCOMPARE(picker->asked, 2);
-    f.chat->sends().retryLocalTextMessage(failed);
+    f.chat->sends().retryLocalTextMessage(failed.localId);
     QTRY_COMPARE(posts.held.size(), 1);
     UploadProgress* progress = f.chat->sends().uploadProgress();
     QCOMPARE(progress->names(), QStringList{QStringLiteral("a.txt")});
     picker->release();
     QTRY_COMPARE(posts.held.size(), 2);
     QCOMPARE(f.chat->pendingMessages().size(), std::size_t(2));
-    const QString first = textValue(field(failed, "id"));
-    const QString second = textValue(field(f.chat->pendingMessages().back(), "id"));
-    QCOMPARE(textValue(field(f.chat->pendingMessages().back(), "fileOriginalName")),
-             QStringLiteral("b.txt"));
+    const QString first = failed.localId;
+    const QString second = f.chat->pendingMessages().back().localId;
+    QCOMPARE(f.chat->pendingMessages().back().fileName, QStringLiteral("b.txt"));
     const auto percentOf = [&f](const QString& id) -> qint64 {
-        for (const JsonObject& m : f.chat->pendingMessages()) {
-            if (textValue(field(m, "id")) == id)
-                return intValue(field(m, "_localProgress"));
-        }
-        return -1;
+        const PendingMessage* m = f.chat->sends().pendingMessage(id);
+        return m ? m->progress : -1;
     };
     const auto awaitsAnswer = [&f](const QString& id) {
-        for (const JsonObject& m : f.chat->pendingMessages()) {
-            if (textValue(field(m, "id")) == id)
-                return m.contains("_localAwaitingAnswer");
-        }
-        return false;
+        const PendingMessage* m = f.chat->sends().pendingMessage(id);
+        return m && m->awaitingAnswer;
     };
     // The second file's body is out and its answer held: its own message says it waits for it,
     // below 100.
@@ -377,6 +376,284 @@ void ChatSendingTest::aSecondFileGoingUpKeepsItsOwnProgress()
     posts.answer(posts.held.back());
     QTRY_VERIFY(!f.chat->sends().isSending());
     QTRY_VERIFY(f.chat->pendingMessages().empty());
+}
+
+void ChatSendingTest::serverAndStateFileSeeWhatTheyAlwaysSaw_data()
+{
+    // What is sent: "text" (to the group or the contact), "retry" (a refused text sent again),
+    // "file" (picked in the composer).
+    QTest::addColumn<QString>("send");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<QByteArray>>("bodies");
+    QTest::addColumn<QByteArray>("stateFile");
+    // The read marks: up to the pending message, made at 10:00 (the group's first, at its
+    // newest message, when the contact is chosen).
+    const auto state = [](const char* readAt) {
+        return QByteArray(R"({"pinnedConversations":[],"mutedConversations":[],)"
+                          R"("locallyClearedAt":{},"locallyReadAt":{)")
+            + readAt + "}}";
+    };
+    const char* group = R"("group:g1":"2024-05-01T10:00:00.000Z")";
+    QTest::newRow("text to a group")
+        << "text"
+        << "group" << QList<QByteArray>{R"({"groupId":"g1","text":"你好"})"} << state(group);
+    QTest::newRow("text to a contact")
+        << "text"
+        << "direct" << QList<QByteArray>{R"({"toUserId":"u2","text":"你好"})"}
+        << state(R"("group:g1":"2024-05-01T08:00:00.000Z","direct:u2":"2024-05-01T10:00:00.000Z")");
+    QTest::newRow("refused text sent again")
+        << "retry"
+        << "group"
+        << QList<QByteArray>{R"({"groupId":"g1","text":"你好"})",
+                             R"({"groupId":"g1","text":"你好"})"}
+        << state(group);
+    QTest::newRow("file to a group")
+        << "file"
+        << "group"
+        << QList<QByteArray>{R"({"text":"上传文件：a.txt","fileOriginalName":"a.txt",)"
+                             R"("fileDataUrl":"data:text/plain;base64,aGVsbG8=","groupId":"g1"})"}
+        << state(group);
+}
+
+// The requests of a send and the local state file are the same bytes as ever: the pending
+// message's local state goes to neither, and its creation time still moves the read mark.
+void ChatSendingTest::serverAndStateFileSeeWhatTheyAlwaysSaw()
+{
+    QFETCH(QString, send);
+    QFETCH(QString, kind);
+    QFETCH(QList<QByteArray>, bodies);
+    QFETCH(QByteArray, stateFile);
+    removeStateFile(QStringLiteral("chat_state_u1.json"));
+    ChatFixture f(kTwoGroups);
+    const QString path = kind == QLatin1String("group") ? QStringLiteral("/api/group-messages")
+                                                        : QStringLiteral("/api/direct-messages");
+    FakeRoute& route
+        = f.server.on("POST", path)
+              .replyJson(
+                  200, fixtureObject(R"({"id":"s1","groupId":"g1","userId":"u1","text":"你好"})"));
+    if (send == QLatin1String("retry"))
+        route.then(FakeResponse::json(400, fixtureObject(R"({"error":"稍后再试"})")));
+    QTemporaryDir dir;
+    auto picker = std::make_shared<ScriptedPicker>();
+    picker->files = {localFile(dir, QStringLiteral("a.txt"))};
+    f.picker = picker;
+    f.chat->sends().setClock([] { return qint64(1714557600000000); });  // 10:00:00Z
+    f.start();
+    settle(f);
+    if (kind == QLatin1String("direct")) {
+        f.chat->selectContact(QStringLiteral("u2"));
+        settle(f);
+    }
+    if (send == QLatin1String("file")) {
+        f.chat->sends().sendPickedFiles();
+    } else {
+        QVERIFY(f.chat->sends().sendText(QStringLiteral("你好")));
+    }
+    if (send == QLatin1String("retry")) {
+        QTRY_VERIFY(!f.chat->sends().isSending());
+        QCOMPARE(f.chat->pendingMessages().size(), std::size_t(1));
+        f.chat->sends().retryLocalTextMessage(f.chat->pendingMessages().front().localId);
+    }
+    QTRY_VERIFY(!f.chat->sends().isSending() && f.chat->pendingMessages().empty());
+    QTRY_COMPARE(f.chat->sends().runningSends(), 0);
+
+    QList<QByteArray> sent;
+    for (const RecordedRequest& request : f.server.requestsTo("POST", path))
+        sent << request.body;
+    QCOMPARE(sent, bodies);
+    f.chat.reset();  // writes a save still waiting
+    QCOMPARE(readStateFile(QStringLiteral("chat_state_u1.json")), stateFile);
+}
+
+void ChatSendingTest::everySendEndsAndLetsGoOfTheFlag_data()
+{
+    // The send: "text", "retry" (of a refused text), "files" (picked in the composer), "action"
+    // (a favourite); how it ends: "sent", "refused" or "cancelled" (the file dialog closed with
+    // nothing chosen).
+    QTest::addColumn<QString>("send");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("holdsTheFlag");  // while it runs (a file dialog open holds none)
+    QTest::newRow("text sent") << "text"
+                               << "sent" << true;
+    QTest::newRow("text refused") << "text"
+                                  << "refused" << true;
+    QTest::newRow("retry sent") << "retry"
+                                << "sent" << true;
+    QTest::newRow("retry refused") << "retry"
+                                   << "refused" << true;
+    QTest::newRow("file sent") << "files"
+                               << "sent" << true;
+    QTest::newRow("file refused") << "files"
+                                  << "refused" << true;
+    QTest::newRow("file dialog cancelled") << "files"
+                                           << "cancelled" << false;
+    QTest::newRow("action refused") << "action"
+                                    << "refused" << true;
+}
+
+// Whatever its end, a send started here is seen to end (nothing of it runs any more) and lets go
+// of exactly the hold it took on the sending flag: every end matches a start, so none is reported,
+// and a send after it holds the flag again until it ends.
+void ChatSendingTest::everySendEndsAndLetsGoOfTheFlag()
+{
+    QFETCH(QString, send);
+    QFETCH(QString, end);
+    QFETCH(bool, holdsTheFlag);
+    static QStringList reported;
+    reported.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg)
+                reported << text;
+        });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+    ChatFixture f(kTwoGroups);
+    const bool refused = end == QLatin1String("refused");
+    const JsonObject stored
+        = fixtureObject(R"({"id":"s1","groupId":"g1","userId":"u1","text":"你好"})");
+    const JsonObject refusal = fixtureObject(R"({"error":"稍后再试"})");
+    FakeRoute& route = f.server.on("POST", QStringLiteral("/api/group-messages"))
+                           .replyJson(refused ? 400 : 200, refused ? refusal : stored);
+    if (send == QLatin1String("retry"))
+        route.then(FakeResponse::json(400, refusal));
+    f.server.on("POST", QStringLiteral("/api/chat-message-actions")).replyJson(500, refusal);
+    QTemporaryDir dir;
+    auto picker = std::make_shared<ScriptedPicker>();
+    if (end != QLatin1String("cancelled"))
+        picker->files = {localFile(dir, QStringLiteral("a.txt"))};
+    // A dialog closed with nothing chosen is seen open first; the others hand their file over
+    // at once.
+    picker->hold = end == QLatin1String("cancelled");
+    f.picker = picker;
+    f.start();
+    settle(f);
+    if (send == QLatin1String("retry")) {
+        QVERIFY(f.chat->sends().sendText(QStringLiteral("你好")));
+        QTRY_COMPARE(f.chat->sends().runningSends(), 0);
+        QCOMPARE(f.chat->pendingMessages().front().state, PendingState::failed);
+    }
+
+    if (send == QLatin1String("text")) {
+        QVERIFY(f.chat->sends().sendText(QStringLiteral("你好")));
+    } else if (send == QLatin1String("retry")) {
+        f.chat->sends().retryLocalTextMessage(f.chat->pendingMessages().front().localId);
+        QCOMPARE(f.chat->pendingMessages().front().state, PendingState::sending);
+    } else if (send == QLatin1String("files")) {
+        f.chat->sends().sendPickedFiles();
+        QCOMPARE(picker->asked, 1);
+    } else {
+        f.chat->messageActions().handle(f.chat->messages().front(), ChatMessageAction::favorite);
+    }
+    QCOMPARE(f.chat->sends().isSending(), holdsTheFlag);
+    QCOMPARE(f.chat->sends().runningSends(), 1);
+    if (end == QLatin1String("cancelled"))
+        picker->release();
+
+    QTRY_COMPARE(f.chat->sends().runningSends(), 0);
+    QVERIFY(!f.chat->sends().isSending());
+    if (send != QLatin1String("action")) {
+        QCOMPARE(f.chat->pendingMessages().size(), std::size_t(refused ? 1 : 0));
+        if (refused)
+            QCOMPARE(f.chat->pendingMessages().front().state, PendingState::failed);
+    }
+    f.chat->sends().beginSend();
+    QVERIFY(f.chat->sends().isSending());
+    f.chat->sends().endSend();
+    QVERIFY(!f.chat->sends().isSending());
+    QVERIFY2(reported.isEmpty(), qPrintable(reported.join(u'\n')));
+}
+
+// An end that matches no start is a fault of its caller: a debug build stops on it; a release
+// build reports it and does not count it, so the flag still tells the truth about the sends that
+// do run.
+void ChatSendingTest::anEndWithoutAStartIsReported()
+{
+#ifndef QT_NO_DEBUG
+    QSKIP("a debug build asserts on it");
+#endif
+    ChatFixture f(kTwoGroups);
+    f.start();
+    settle(f);
+    QTest::ignoreMessage(QtCriticalMsg, "ChatSends: a send ended that was never started");
+    f.chat->sends().endSend();
+    QVERIFY(!f.chat->sends().isSending());
+    f.chat->sends().beginSend();
+    QVERIFY(f.chat->sends().isSending());
+    f.chat->sends().endSend();
+    QVERIFY(!f.chat->sends().isSending());
+}
+
+void ChatSendingTest::destroyingTheChatMidSendEndsTheSend_data()
+{
+    // How far the send got when the chat goes: its text posted, its file dialog open, its file
+    // going up.
+    QTest::addColumn<QString>("send");
+    QTest::newRow("text") << "text";
+    QTest::newRow("file dialog open") << "dialog";
+    QTest::newRow("file going up") << "file";
+}
+
+// The chat goes while a send waits for the server or the file dialog: the send ends with it at
+// once (what only its coroutines hold, the text's post operation or the composer's file dialog,
+// is let go then, not when an answer comes, which may be never), and the answer that comes
+// later reaches nothing: no stored message is handed on, no reload asked, no snack bar.
+void ChatSendingTest::destroyingTheChatMidSendEndsTheSend()
+{
+    QFETCH(QString, send);
+    ChatFixture f(kTwoGroups);
+    HeldPosts posts(f);
+    posts.holds = [](const RecordedRequest&) { return true; };
+    QTemporaryDir dir;
+    auto picker = std::make_shared<ScriptedPicker>();
+    picker->files = {localFile(dir, QStringLiteral("a.txt"))};
+    picker->hold = send == QLatin1String("dialog");
+    f.picker = picker;
+    QStringList snacks;
+    f.chat->sends().setSnackSink([&snacks](const QString& text) { snacks << text; });
+    const auto marker = std::make_shared<int>(0);
+    const auto answered = std::make_shared<int>(0);
+    {
+        ChatWorkspaceInputs in = f.inputs();
+        in.ops = countedOperations(in.ops, marker, answered);
+        f.chat->setInputs(std::move(in));
+    }
+    f.picker.reset();
+    settle(f);
+    if (send == QLatin1String("text")) {
+        QVERIFY(f.chat->sends().sendText(QStringLiteral("你好")));
+        QTRY_COMPARE(posts.held.size(), 1);
+    } else {
+        // As the composer's attach button does.
+        f.chat->sends().sendPickedFiles();
+        if (send == QLatin1String("dialog"))
+            QCOMPARE(picker->asked, 1);
+        else
+            QTRY_COMPARE(posts.held.size(), 1);
+    }
+    QVERIFY(f.chat->sends().isSending() || send == QLatin1String("dialog"));
+    const int reloads = f.server.count("GET", QStringLiteral("/api/bootstrap"));
+
+    f.chat.reset();
+    // Held by the test alone now (the request of a file going up holds the operations itself).
+    if (send == QLatin1String("text"))
+        QCOMPARE(marker.use_count(), 1L);
+    QCOMPARE(picker.use_count(), 1L);
+
+    // The answer comes, and is dropped.
+    if (send == QLatin1String("dialog")) {
+        picker->release();
+    } else {
+        posts.answer(posts.held.front());
+        QTRY_COMPARE(*answered, 1);
+    }
+    QCoreApplication::processEvents();
+    f.server.fence();
+    QCOMPARE(f.server.count("GET", QStringLiteral("/api/bootstrap")), reloads);
+    QCOMPARE(f.server.count("POST", QStringLiteral("/api/group-messages")),
+             send == QLatin1String("dialog") ? 0 : 1);
+    QVERIFY(f.handedOn.empty());
+    QVERIFY(snacks.isEmpty());
 }
 
 void ChatSendingTest::blankTextSendsNothing()

@@ -169,6 +169,32 @@ private:
     QMetaObject::Connection m_opened;
 };
 
+// Counts the answers a request got; its frame holds the request's task alone.
+inline QCoro::Task<JsonObject> countingAnswers(QCoro::Task<JsonObject> request,
+                                               std::shared_ptr<int> answered)
+{
+    JsonObject reply = co_await request;
+    ++*answered;
+    co_return reply;
+}
+
+// `ops` whose posts and uploads count their answers into `answered`, with the post operation
+// holding `marker`: its use count shows who still holds the operation (a request made with it
+// does not).
+inline PageOperations countedOperations(PageOperations ops, std::shared_ptr<int> marker,
+                                        std::shared_ptr<int> answered)
+{
+    ops.post = [post = ops.post, marker, answered](QString path, JsonObject body) {
+        return countingAnswers(post(std::move(path), std::move(body)), answered);
+    };
+    ops.upload = [upload = ops.upload, answered](QByteArray method, QString path, JsonObject body,
+                                                 UploadProgress* progress) {
+        return countingAnswers(
+            upload(std::move(method), std::move(path), std::move(body), progress), answered);
+    };
+    return ops;
+}
+
 // The "id" of each message (or row) in order, to compare lists with one line.
 template<typename List>
 QStringList idsOf(const List& messages)

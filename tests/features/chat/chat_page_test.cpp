@@ -109,6 +109,9 @@ private Q_SLOTS:
     void initTestCase() { taliro::testing::setUpAsTheClient(*qApp); }
     void composerKeysAndFailedMarker();
     void failedMarkerIsAButtonUnderItsRow();
+    void pendingMessageRoundTripsThroughTheModel_data();
+    void pendingMessageRoundTripsThroughTheModel();
+    void closingThePageMidSendEndsTheSend();
     void searchHitIsHighlightedAndInView();
     void actionMenuEntriesAndForwardDialog();
     void olderPageLandsWithoutMovingTheView();
@@ -222,6 +225,120 @@ void ChatPageTest::failedMarkerIsAButtonUnderItsRow()
     QCOMPARE(f.server.count("POST", QStringLiteral("/api/group-messages")), 2);
     nodes = accessibleTree(&page);
     QVERIFY(!findShowing(nodes, chat::kRetryFailedSendText, QAccessible::PushButton));
+}
+
+void ChatPageTest::pendingMessageRoundTripsThroughTheModel_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("group") << "group";
+    QTest::newRow("contact") << "direct";
+}
+
+// A text's row through its states as the list model gives them: sending (read with "发送中", no
+// marker), failed (the marker, with the server's error as its tooltip), sending again from a
+// press on the marker, and sent (the stored message, no state). Each change of state reaches the
+// view as its row replaced, though the message it shows stays the same.
+void ChatPageTest::pendingMessageRoundTripsThroughTheModel()
+{
+    QFETCH(QString, kind);
+    const bool group = kind == QLatin1String("group");
+    ChatFixture f(kDocument);
+    f.server
+        .on("POST",
+            group ? QStringLiteral("/api/group-messages") : QStringLiteral("/api/direct-messages"))
+        .replyJson(
+            200,
+            fixtureObject(group ? R"({"id":"s1","groupId":"g1","userId":"u1","text":"一"})"
+                                : R"({"id":"s1","fromUserId":"u1","toUserId":"u2","text":"一"})"))
+        .then(FakeResponse::json(400, fixtureObject(R"({"error":"网络繁忙"})")));
+    chat::ChatWorkspacePage page(nullptr);
+    QPlainTextEdit* composer = typeIntoTheComposer(page, f, QStringLiteral("一"));
+    QVERIFY(composer);
+    ChatController* chat = page.controller();
+    if (!group) {
+        chat->selectContact(QStringLiteral("u2"));
+        QTRY_VERIFY(!chat->isLoadingMessages());
+    }
+    auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    chat::ChatMessageModel* model = view->model();
+    QSignalSpy replaced(model, &QAbstractItemModel::dataChanged);
+    const auto lastRow = [model] { return model->index(model->rowCount() - 1); };
+    const auto toldReplaced = [&] {
+        const bool told = std::any_of(replaced.begin(), replaced.end(), [&](const QVariantList& a) {
+            return a.at(0).toModelIndex().row() <= lastRow().row()
+                && a.at(1).toModelIndex().row() >= lastRow().row();
+        });
+        replaced.clear();
+        return told;
+    };
+    const auto rowText = [&] { return lastRow().data(Qt::AccessibleTextRole).toString(); };
+
+    QTest::keyClick(composer, Qt::Key_Return);
+    const PendingMessage* pending = model->pendingMessage(lastRow().row());
+    QVERIFY(pending);
+    const QString localId = pending->localId;
+    QCOMPARE(pending->state, PendingState::sending);
+    QVERIFY2(rowText().contains(QStringLiteral("：一 · ")), qPrintable(rowText()));
+    QVERIFY2(rowText().endsWith(QStringLiteral(" · 发送中")), qPrintable(rowText()));
+    QVERIFY(lastRow().data(ui::RowControlsRole).toStringList().isEmpty());
+    QVERIFY(!lastRow().data(Qt::ToolTipRole).isValid());
+    replaced.clear();
+
+    QTRY_VERIFY(model->pendingMessage(lastRow().row())
+                && model->pendingMessage(lastRow().row())->isFailed());
+    QVERIFY(toldReplaced());
+    QVERIFY2(rowText().endsWith(QStringLiteral(" · ") + chat::kRetryFailedSendText),
+             qPrintable(rowText()));
+    QCOMPARE(lastRow().data(ui::RowControlsRole).toStringList(),
+             QStringList{chat::kRetryFailedSendText});
+    QCOMPARE(lastRow().data(Qt::ToolTipRole).toString(), QStringLiteral("网络繁忙"));
+
+    // Pressed as a tap on the marker does: the same message goes again.
+    view->pressControl(lastRow().row(), 0);
+    QCOMPARE(model->pendingMessage(lastRow().row())->localId, localId);
+    QCOMPARE(model->pendingMessage(lastRow().row())->state, PendingState::sending);
+    QVERIFY(toldReplaced());
+    QVERIFY2(rowText().endsWith(QStringLiteral(" · 发送中")), qPrintable(rowText()));
+    QVERIFY(lastRow().data(ui::RowControlsRole).toStringList().isEmpty());
+
+    QTRY_VERIFY(chat->pendingMessages().empty());
+    QTRY_COMPARE(textValue(field(*model->message(lastRow().row()), "id")), QStringLiteral("s1"));
+    QVERIFY(!model->pendingMessage(lastRow().row()));
+    QVERIFY2(!rowText().contains(QStringLiteral("发送")), qPrintable(rowText()));
+    QVERIFY(lastRow().data(ui::RowControlsRole).toStringList().isEmpty());
+}
+
+// The page goes while its text is on the way and the server holds the answer: the send ends with
+// it at once (the post operation only the send held is let go), and the answer that comes later
+// reaches nothing: no stored message handed on, no reload.
+void ChatPageTest::closingThePageMidSendEndsTheSend()
+{
+    ChatFixture f(kDocument);
+    HeldPosts posts(f);
+    posts.holds = [](const RecordedRequest&) { return true; };
+    auto* page = new chat::ChatWorkspacePage(nullptr);
+    QPlainTextEdit* composer = typeIntoTheComposer(*page, f, QStringLiteral("一"));
+    QVERIFY(composer);
+    const auto marker = std::make_shared<int>(0);
+    const auto answered = std::make_shared<int>(0);
+    {
+        ChatWorkspaceInputs in = f.inputs();
+        in.ops = countedOperations(in.ops, marker, answered);
+        page->setInputs(std::move(in));
+    }
+    QTest::keyClick(composer, Qt::Key_Return);
+    QTRY_COMPARE(posts.held.size(), 1);
+    QVERIFY(page->controller()->sends().isSending());
+    const int reloads = f.server.count("GET", QStringLiteral("/api/bootstrap"));
+
+    delete page;
+    QCOMPARE(marker.use_count(), 1L);
+    posts.answer(posts.held.front());
+    QTRY_COMPARE(*answered, 1);
+    QCoreApplication::processEvents();
+    f.server.fence();
+    QCOMPARE(f.server.count("GET", QStringLiteral("/api/bootstrap")), reloads);
+    QVERIFY(f.handedOn.empty());
 }
 
 void ChatPageTest::searchHitIsHighlightedAndInView()
@@ -639,7 +756,7 @@ void ChatPageTest::listEndsAtItsEndAfterSelectionAndOwnSend()
     view->jumpToTop();
     QCoreApplication::processEvents();
     QVERIFY(view->distanceToEnd() > 0);
-    chat->sends().retryLocalTextMessage(chat->pendingMessages().front());
+    chat->sends().retryLocalTextMessage(chat->pendingMessages().front().localId);
     QTRY_VERIFY(!chat->sends().isSending() && chat->pendingMessages().empty());
     QTRY_COMPARE(view->distanceToEnd(), 0.0);
     QCOMPARE(textValue(field(chat->messages().back(), "id")), QStringLiteral("s2"));

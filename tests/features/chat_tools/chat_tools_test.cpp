@@ -143,13 +143,13 @@ PickedAttachment writeFile(const QTemporaryDir& dir, const QString& name, qint64
     return PickedAttachment{name, dir.filePath(name), size};
 }
 
-// The pending local message of the file named `name`, or null.
-const JsonObject* pendingFile(ChatController* chat, const QString& name)
+// The pending local message of the file named `name` the list shows, or null.
+const PendingMessage* pendingFile(ChatController* chat, const QString& name)
 {
     for (const JsonObject& m : chat->messages()) {
-        if (!textValue(field(m, "_localStatus")).isEmpty()
-            && textValue(field(m, "fileOriginalName")) == name)
-            return &m;
+        const PendingMessage* pending = chat->pendingMessageOf(m);
+        if (pending && textValue(field(m, "fileOriginalName")) == name)
+            return pending;
     }
     return nullptr;
 }
@@ -546,10 +546,10 @@ void ChatToolsTest::pendingFileBubbleFollowsTheUpload()
     // Half way: no answer yet, the bubble and the line show the file and its percentage.
     QVERIFY(proxy.untilReported([&] { return progress->percent() > 0; }));
     QVERIFY(progress->percent() < 100);
-    const JsonObject* pending = pendingFile(p.chat(), QStringLiteral("讲义.pdf"));
+    const PendingMessage* pending = pendingFile(p.chat(), QStringLiteral("讲义.pdf"));
     QVERIFY(pending);
-    QCOMPARE(textValue(field(*pending, "_localStatus")), QStringLiteral("sending"));
-    const QString localId = textValue(field(*pending, "id"));
+    QCOMPARE(pending->state, PendingState::sending);
+    const QString localId = pending->localId;
     QTRY_VERIFY(QRegularExpression(QStringLiteral("讲义\\.pdf.* · 发送中 [1-9]\\d?%$"))
                     .match(rowTextOf(p.page, localId))
                     .hasMatch());
@@ -565,9 +565,9 @@ void ChatToolsTest::pendingFileBubbleFollowsTheUpload()
     proxy.release();
     QTRY_VERIFY(!pendingFile(p.chat(), QStringLiteral("讲义.pdf")));
     QVERIFY(std::any_of(p.chat()->messages().begin(), p.chat()->messages().end(),
-                        [](const JsonObject& m) {
+                        [&p](const JsonObject& m) {
                             return textValue(field(m, "id")) == QLatin1String("n-big")
-                                && textValue(field(m, "_localStatus")).isEmpty();
+                                && !p.chat()->pendingMessageOf(m);
                         }));
     QTRY_VERIFY(!p.chat()->sends().isSending());
     QVERIFY(!line->isVisible());
@@ -605,8 +605,8 @@ void ChatToolsTest::noViewShowsHundredBeforeTheAnswer()
     QStringList shown;
     QObject::connect(progress, &UploadProgress::changed, line, [&] {
         shown << line->text();
-        if (const JsonObject* pending = pendingFile(p.chat(), QStringLiteral("讲义.pdf")))
-            shown << rowTextOf(p.page, textValue(field(*pending, "id")));
+        if (const PendingMessage* pending = pendingFile(p.chat(), QStringLiteral("讲义.pdf")))
+            shown << rowTextOf(p.page, pending->localId);
     });
 
     p.page.findChild<QPushButton*>(QStringLiteral("chat-attach-button"))->click();
@@ -618,9 +618,9 @@ void ChatToolsTest::noViewShowsHundredBeforeTheAnswer()
     QCOMPARE(progress->percent(), 99);
     QCOMPARE(line->text(), QStringLiteral("正在上传 讲义.pdf · 99% · 等待服务器确认"));
     QCOMPARE(line->accessibleName(), line->text());
-    const JsonObject* pending = pendingFile(p.chat(), QStringLiteral("讲义.pdf"));
+    const PendingMessage* pending = pendingFile(p.chat(), QStringLiteral("讲义.pdf"));
     QVERIFY(pending);
-    const QString localId = textValue(field(*pending, "id"));
+    const QString localId = pending->localId;
     QTRY_VERIFY2(
         rowTextOf(p.page, localId).endsWith(QStringLiteral(" · 发送中 99% · 等待服务器确认")),
         qPrintable(rowTextOf(p.page, localId)));
@@ -700,12 +700,12 @@ void ChatToolsTest::failedFileKeepsItsRetryMarker()
     p.page.setInputs(p.f.inputs());
     p.page.findChild<QPushButton*>(QStringLiteral("chat-attach-button"))->click();
     QTRY_VERIFY(!p.chat()->sends().isSending());
-    const JsonObject* failed = pendingFile(p.chat(), QStringLiteral("作业.docx"));
+    const PendingMessage* failed = pendingFile(p.chat(), QStringLiteral("作业.docx"));
     QVERIFY(failed);
-    QCOMPARE(textValue(field(*failed, "_localStatus")), QStringLiteral("failed"));
-    QCOMPARE(textValue(field(*failed, "_localError")), QStringLiteral("存储空间不足"));
-    QVERIFY(rowTextOf(p.page, textValue(field(*failed, "id")))
-                .endsWith(QStringLiteral(" · 发送失败，点击重试")));
+    QCOMPARE(failed->state, PendingState::failed);
+    QCOMPARE(failed->error, QStringLiteral("存储空间不足"));
+    const QString failedId = failed->localId;
+    QVERIFY(rowTextOf(p.page, failedId).endsWith(QStringLiteral(" · 发送失败，点击重试")));
     QCOMPARE(p.chat()->sends().statusText(), QStringLiteral("存储空间不足"));
     QCOMPARE(p.toasts.texts, QStringList{QStringLiteral("存储空间不足")});
     QVERIFY(!p.page.findChild<ui::UploadProgressView*>(QStringLiteral("chat-upload-progress"))
@@ -722,8 +722,7 @@ void ChatToolsTest::failedFileKeepsItsRetryMarker()
     auto* bubbles = p.page.findChild<chat::MessageBubbleDelegate*>();
     QModelIndex index;
     for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->message(row)
-            && textValue(field(*model->message(row), "id")) == textValue(field(*failed, "id")))
+        if (model->message(row) && textValue(field(*model->message(row), "id")) == failedId)
             index = model->index(row);
     }
     QVERIFY(index.isValid() && bubbles);

@@ -678,12 +678,9 @@ struct InputFigures
     int keys = 0;
     int keysLost = 0;  // not inserted into the field, or never painted
     int keysBeforeIdle = 0;  // typed before the client was idle again
-    double keyMedianMs = 0;
-    double keyMaxMs = 0;
-    double stretchMedianMs = 0;
-    double stretchMaxMs = 0;
-    double peakMedianMb = 0;
-    double peakMaxMb = 0;
+    Spread key;  // ms
+    Spread stretch;  // ms
+    Spread peakMb;
     double builtMb = 0;  // resident (trimmed) with every page built, before the refreshes
     bool ok = false;
 };
@@ -771,16 +768,9 @@ InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes,
     settle(100);
     figures.refreshes = refreshes;
     figures.keys = static_cast<int>(latencies.size()) + figures.keysLost;
-    if (!latencies.empty()) {
-        figures.keyMaxMs = *std::max_element(latencies.begin(), latencies.end());
-        figures.keyMedianMs = median(latencies);
-    }
-    figures.stretchMaxMs = *std::max_element(stretches.begin(), stretches.end());
-    figures.stretchMedianMs = median(stretches);
-    if (!peaks.empty()) {
-        figures.peakMaxMb = *std::max_element(peaks.begin(), peaks.end());
-        figures.peakMedianMb = median(peaks);
-    }
+    figures.key = spreadOf(latencies);
+    figures.stretch = spreadOf(stretches);
+    figures.peakMb = spreadOf(peaks);
     figures.ok = true;
     return figures;
 }
@@ -977,13 +967,10 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
 {
     GrowthRow row;
     const QString documentFile = profile.path() + QStringLiteral("/growth-%1.json").arg(megabytes);
-    {
-        const std::string json
-            = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024));
-        row.documentMb = static_cast<double>(json.size()) / 1048576.0;
-        if (!writeDocument(documentFile, json))
-            return row;
-    }
+    if (const auto written = writeGeneratedWorkspace(documentFile, megabytes))
+        row.documentMb = *written;
+    else
+        return row;
     SimulatorProcess simulator;
     if (!startSimulator(simulator, documentFile, true))
         return row;
@@ -1198,16 +1185,16 @@ void printGrowthTable(const std::vector<GrowthRow>& rows)
     timeRow("switch, worst page (<= 16 ms)", &GrowthRow::switchWorstMs);
     std::printf("  every page built, chat composer focused, refreshes through the root:\n");
     msRow("key to paint during a refresh, median",
-          [](const GrowthRow& row) { return row.input.keyMedianMs; });
+          [](const GrowthRow& row) { return row.input.key.median; });
     msRow("  max (<= 33 ms at 20 MB, <= 50 at 50)",
-          [](const GrowthRow& row) { return row.input.keyMaxMs; });
+          [](const GrowthRow& row) { return row.input.key.max; });
     msRow("UI thread's longest stretch, median refresh",
-          [](const GrowthRow& row) { return row.input.stretchMedianMs; });
+          [](const GrowthRow& row) { return row.input.stretch.median; });
     msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)",
-          [](const GrowthRow& row) { return row.input.stretchMaxMs; });
+          [](const GrowthRow& row) { return row.input.stretch.max; });
     memoryRow("peak in a refresh, all built, median (<= 1x)",
-              [](const GrowthRow& row) { return row.input.peakMedianMb; });
-    memoryRow("  max (<= 1x)", [](const GrowthRow& row) { return row.input.peakMaxMb; });
+              [](const GrowthRow& row) { return row.input.peakMb.median; });
+    memoryRow("  max (<= 1x)", [](const GrowthRow& row) { return row.input.peakMb.max; });
     msRow("NuviAI first show, fresh process, UI CPU",
           [](const GrowthRow& row) { return row.fresh.aiFirstShowMs; });
     std::printf("    (<= 50 ms; the wall time, the gateway's answers included:");

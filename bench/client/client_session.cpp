@@ -1,5 +1,7 @@
 #include "client_session.h"
 
+#include "bootstrap_generator.h"
+
 #include "app/app_root_view.h"
 #include "app/module_page_switch.h"
 #include "core/api/api_client.h"
@@ -87,6 +89,15 @@ bool writeDocument(const QString& path, const std::string& json)
     return file.open(QIODevice::WriteOnly)
         && file.write(json.data(), static_cast<qint64>(json.size()))
         == static_cast<qint64>(json.size());
+}
+
+std::optional<double> writeGeneratedWorkspace(const QString& path, double megabytes)
+{
+    const std::string json
+        = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024));
+    if (!writeDocument(path, json))
+        return std::nullopt;
+    return static_cast<double>(json.size()) / 1048576.0;
 }
 
 ChatController* chatOf(AppRootView* view)

@@ -45,6 +45,9 @@ void settle(int ms = 150);
 
 // Writes a generated document for the simulator to serve; false when it cannot.
 bool writeDocument(const QString& path, const std::string& json);
+// A workspace of about `megabytes` from the bootstrap generator, written to `path`: its size in
+// MB, or nothing when it cannot be written.
+std::optional<double> writeGeneratedWorkspace(const QString& path, double megabytes);
 
 // The chat of the signed-in client; null before it is made.
 ChatController* chatOf(AppRootView* view);

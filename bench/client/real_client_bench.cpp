@@ -33,7 +33,6 @@
 //      [refreshes] [megabytes ...]   (default 12 refreshes at 5 20 50)
 
 #include "bench_process.h"
-#include "bootstrap_generator.h"
 #include "client_session.h"
 #include "x_client_window.h"
 
@@ -61,6 +60,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -301,9 +301,9 @@ struct Row
     int keys = 0;
     int keysLost = 0;
     int keysBeforeIdle = 0;  // typed before the client was idle again
-    double keyMedianMs = 0, keyMaxMs = 0;
-    double stretchMedianMs = 0, stretchMaxMs = 0;
-    double peakMedianMb = 0, peakMaxMb = 0;
+    Spread key;  // ms
+    Spread stretch;  // ms
+    Spread peakMb;
     double refreshMedianMs = 0;  // the click to idle
     double aiCpuMs = -1, aiWallMs = -1;
     double firstShowMedianMs = 0, firstShowWorstMs = 0;
@@ -481,13 +481,10 @@ Row measureSize(const ScratchProfile& profile, double megabytes, int refreshes)
 {
     Row row;
     const QString documentFile = profile.path() + QStringLiteral("/real-%1.json").arg(megabytes);
-    {
-        const std::string json
-            = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024));
-        row.documentMb = static_cast<double>(json.size()) / 1048576.0;
-        if (!writeDocument(documentFile, json))
-            return row;
-    }
+    if (const auto written = writeGeneratedWorkspace(documentFile, megabytes))
+        row.documentMb = *written;
+    else
+        return row;
     SimulatorProcess simulator;
     QString error;
     const QString work = profile.path() + QStringLiteral("/client-work");
@@ -650,16 +647,9 @@ Row measureSize(const ScratchProfile& profile, double megabytes, int refreshes)
     QFile::remove(documentFile);
     row.refreshes = refreshes;
     row.keys = static_cast<int>(latencies.size()) + row.keysLost;
-    if (!latencies.empty()) {
-        row.keyMaxMs = *std::max_element(latencies.begin(), latencies.end());
-        row.keyMedianMs = median(latencies);
-    }
-    row.stretchMaxMs = *std::max_element(stretches.begin(), stretches.end());
-    row.stretchMedianMs = median(stretches);
-    if (!peaks.empty()) {
-        row.peakMaxMb = *std::max_element(peaks.begin(), peaks.end());
-        row.peakMedianMb = median(peaks);
-    }
+    row.key = spreadOf(latencies);
+    row.stretch = spreadOf(stretches);
+    row.peakMb = spreadOf(peaks);
     row.refreshMedianMs = median(durations);
     row.ok = true;
     return row;
@@ -675,24 +665,30 @@ void printTable(const std::vector<Row>& rows)
     for (const Row& row : rows)
         std::printf(" %14.2f MB", row.documentMb);
     std::printf("\n");
-    const auto msRow = [&](const char* label, double Row::*member) {
+    // Each takes a member of the row or a function of it.
+    const auto msRow = [&](const char* label, auto figure) {
         std::printf("  %-52s", label);
         for (const Row& row : rows)
-            std::printf(" %14.1f ms", row.*member);
+            std::printf(" %14.1f ms", std::invoke(figure, row));
         std::printf("\n");
     };
-    const auto memoryRow = [&](const char* label, double Row::*member) {
+    const auto memoryRow = [&](const char* label, auto figure) {
         std::printf("  %-52s", label);
-        for (const Row& row : rows)
-            std::printf(" %7.1f MB %5.2fx", row.*member, row.*member / row.documentMb);
+        for (const Row& row : rows) {
+            const double mb = std::invoke(figure, row);
+            std::printf(" %7.1f MB %5.2fx", mb, mb / row.documentMb);
+        }
         std::printf("\n");
     };
-    msRow("key to paint during a refresh (XTest to XDamage), median", &Row::keyMedianMs);
-    msRow("  max (<= 33 ms at 20 MB, <= 50 at 50)", &Row::keyMaxMs);
-    msRow("UI thread's longest R run per refresh, median", &Row::stretchMedianMs);
-    msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)", &Row::stretchMaxMs);
-    memoryRow("VmHWM in a refresh above VmRSS before, median (<= 1x)", &Row::peakMedianMb);
-    memoryRow("  max (<= 1x)", &Row::peakMaxMb);
+    msRow("key to paint during a refresh (XTest to XDamage), median",
+          [](const Row& row) { return row.key.median; });
+    msRow("  max (<= 33 ms at 20 MB, <= 50 at 50)", [](const Row& row) { return row.key.max; });
+    msRow("UI thread's longest R run per refresh, median",
+          [](const Row& row) { return row.stretch.median; });
+    msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)", [](const Row& row) { return row.stretch.max; });
+    memoryRow("VmHWM in a refresh above VmRSS before, median (<= 1x)",
+              [](const Row& row) { return row.peakMb.median; });
+    memoryRow("  max (<= 1x)", [](const Row& row) { return row.peakMb.max; });
     msRow("a refresh: sync click until idle, median", &Row::refreshMedianMs);
     msRow("NuviAI first show, UI thread CPU (<= 50 ms)", &Row::aiCpuMs);
     msRow("  wall time, its service's answers included", &Row::aiWallMs);

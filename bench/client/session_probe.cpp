@@ -17,6 +17,7 @@
 // Run by client_bench growth in a scratch profile whose working folder names the simulator.
 
 #include "client_session.h"
+#include "first_paint_filter.h"
 #include "ui_thread_cpu.h"
 
 #include "app/app_root.h"
@@ -44,33 +45,6 @@ using namespace taliro;
 using namespace taliro::bench;
 
 namespace {
-
-// The first paint of a widget matching `matches` (or inside one), then the end of that paint pass
-// (the next turn of the event loop): `report` runs there with the monotonic time of the paint.
-class PaintEnd : public QObject
-{
-public:
-    PaintEnd(std::function<bool(QWidget*)> matches, std::function<void(double)> report)
-        : m_matches(std::move(matches)), m_report(std::move(report))
-    { }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (!m_seen && event->type() == QEvent::Paint && object->isWidgetType()
-            && m_matches(static_cast<QWidget*>(object))) {
-            m_seen = true;
-            const double paintedAt = monotonicMs();
-            QTimer::singleShot(0, this, [this, paintedAt] { m_report(paintedAt); });
-        }
-        return false;
-    }
-
-private:
-    std::function<bool(QWidget*)> m_matches;
-    std::function<void(double)> m_report;
-    bool m_seen = false;
-};
 
 class Probe : public QObject
 {
@@ -129,18 +103,16 @@ private:
             account->clear();
             QTest::keyClicks(account, benchAccount());
             QTest::keyClicks(password, benchPassword());
-            m_shellPaint = std::make_unique<PaintEnd>(
-                [view](QWidget* widget) {
-                    QWidget* shell = view->shell();
-                    return shell && (widget == shell || shell->isAncestorOf(widget));
-                },
-                [this](double paintedAt) {
-                    std::printf("signed-in %.3f %.3f %.3f\n", paintedAt - m_pressedAt,
-                                monotonicMs() - m_pressedAt, threadCpuMs() - m_pressedCpu);
-                    std::fflush(stdout);
-                    m_stage = Stage::settling;
-                    m_clock.restart();
-                });
+            // The shell is painted before the widgets in it, in the same pass.
+            m_shellPaint
+                = std::make_unique<FirstPaintFilter>(QStringLiteral("workspace-shell"), [this] {
+                      std::printf("signed-in %.3f %.3f %.3f\n",
+                                  m_shellPaint->paintedAtMs() - m_pressedAt,
+                                  monotonicMs() - m_pressedAt, threadCpuMs() - m_pressedCpu);
+                      std::fflush(stdout);
+                      m_stage = Stage::settling;
+                      m_clock.restart();
+                  });
             m_app.installEventFilter(m_shellPaint.get());
             m_stage = Stage::signingIn;
             m_clock.restart();
@@ -175,18 +147,15 @@ private:
                 QCoreApplication::quit();
                 return;
             }
-            m_sidebarPaint = std::make_unique<PaintEnd>(
-                [](QWidget* widget) {
-                    return widget->objectName() == QLatin1String("ai-sidebar")
-                        && widget->isVisible();
-                },
-                [this](double) {
-                    std::printf("ai-first-show %.3f %.3f\n", threadCpuMs() - m_selectedCpu,
-                                monotonicMs() - m_selectedAt);
-                    std::fflush(stdout);
-                    m_stage = Stage::done;
-                    QCoreApplication::quit();
-                });
+            // The sidebar is painted only while it is shown.
+            m_sidebarPaint
+                = std::make_unique<FirstPaintFilter>(QStringLiteral("ai-sidebar"), [this] {
+                      std::printf("ai-first-show %.3f %.3f\n", threadCpuMs() - m_selectedCpu,
+                                  monotonicMs() - m_selectedAt);
+                      std::fflush(stdout);
+                      m_stage = Stage::done;
+                      QCoreApplication::quit();
+                  });
             m_app.installEventFilter(m_sidebarPaint.get());
             m_stage = Stage::assistant;
             m_clock.restart();
@@ -212,8 +181,8 @@ private:
     QElapsedTimer m_clock;
     QElapsedTimer m_quietSince;
     Stage m_stage = Stage::signInScreen;
-    std::unique_ptr<PaintEnd> m_shellPaint;
-    std::unique_ptr<PaintEnd> m_sidebarPaint;
+    std::unique_ptr<FirstPaintFilter> m_shellPaint;
+    std::unique_ptr<FirstPaintFilter> m_sidebarPaint;
     double m_pressedAt = 0;
     double m_pressedCpu = 0;
     double m_selectedAt = 0;

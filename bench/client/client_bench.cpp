@@ -692,7 +692,13 @@ struct InputFigures
 // its event loop. Each refresh lasts until the client is idle again (every page fed, the chat's
 // loads landed) and its keys are painted; its peak resident memory (VmHWM reset before it) is
 // taken above the resident figure before it (after malloc_trim).
-InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes, unsigned seed)
+//
+// With `changes`, each refresh is the client's own on a live change instead: the changing device
+// flips a notification, the simulator tells the client, and the client refetches once its wait
+// for more events is over; the keys and the stretches are taken from the moment that refetch
+// starts (what the changing device costs this process is left out), the peak from the change on.
+InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes, unsigned seed,
+                                         WorkspaceChanger* changes = nullptr)
 {
     InputFigures figures;
     AppRoot* root = window->root();
@@ -736,19 +742,37 @@ InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes,
         resetPeakMemory();
         const WorkspaceDocument old = root->workspace();
         bool done = false;
+        if (changes) {
+            if (!changes->change() || !runUntil([&] { return root->syncing(); }, 30000)) {
+                std::fprintf(stderr,
+                             "client_bench: a live change did not make the client "
+                             "refetch\n");
+                application->setKeyWatch(nullptr);
+                return figures;
+            }
+        }
         const double start = monotonicMs();
+        loop.begin();
         std::vector<double> planned;
         for (int k = count(random); k > 0; --k)
             planned.push_back(start + moment(random));
         std::sort(planned.begin(), planned.end());
-        loop.begin();
         keys.plan(planned);
-        flagWhenDone(root->refresh(), &done);
+        if (changes)
+            done = true;  // the client's own refetch is under way
+        else
+            flagWhenDone(root->refresh(), &done);
         double idleAt = 0;
-        const bool idle = runUntil([&] { return done; }, 120000)
+        const bool idle
+            = runUntil(
+                  [&] {
+                      return done && !root->syncing() && !root->debouncePending() && !root->busy();
+                  },
+                  120000)
             && waitUntilClientIdle(view, chat, &idleAt)
             && runUntil([&] { return keys.settled(); }, 30000);
-        const double stretch = loop.end(idleAt);
+        double stretchAt = 0;
+        const double stretch = loop.end(idleAt, &stretchAt);
         const auto after = residentMemory();
         if (!idle || root->workspace() == old || root->error()) {
             std::fprintf(stderr, "client_bench: a refresh with keys typed did not come to rest\n");
@@ -758,10 +782,19 @@ InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes,
         stretches.push_back(stretch);
         if (after && before)
             peaks.push_back((after->peakKb - before->currentKb) / 1024.0);
+        QString typed;
         for (const KeyToPaint::Typed& key : keys.takeLatencies(&figures.keysLost)) {
             latencies.push_back(key.latencyMs);
             figures.keysBeforeIdle += key.postedMs < idleAt ? 1 : 0;
+            typed += QStringLiteral(" %1 (at %2)")
+                         .arg(key.latencyMs, 0, 'f', 1)
+                         .arg(key.postedMs - start, 0, 'f', 0);
         }
+        std::fprintf(stderr,
+                     "client_bench: %s refresh %d: idle %.0f ms after it began, longest stretch "
+                     "%.1f ms (from %+.0f ms), keys painted after%s ms\n",
+                     changes ? "live" : "sync", i + 1, idleAt - start, stretch, stretchAt - start,
+                     qPrintable(typed));
     }
     application->setKeyWatch(nullptr);
     field->clear();
@@ -884,6 +917,9 @@ struct GrowthRow
     // typed during one took to be painted, the UI thread's longest stretch away from its event
     // loop, and the refresh's peak above the resident figure before it.
     InputFigures input;
+    // The same on live changes (a notification flipped by another device): the client's own
+    // refetch, with the notifications section changed.
+    InputFigures liveInput;
     // A fresh process of the client's own start-up (session_probe, the median of its runs): the
     // sign-in from the button press to the first painted page, and the assistant's first show.
     FreshFigures fresh;
@@ -1123,7 +1159,10 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
     settle();
     row.input = measureInputDuringRefreshes(window.get(), kInputRefreshes,
                                             20260 + static_cast<unsigned>(megabytes * 10));
-    if (!row.input.ok)
+    WorkspaceChanger changes(simulator.baseUrl());
+    row.liveInput = measureInputDuringRefreshes(
+        window.get(), kInputRefreshes, 30260 + static_cast<unsigned>(megabytes * 10), &changes);
+    if (!row.input.ok || !row.liveInput.ok)
         return row;
     root->logout();
     settle();
@@ -1195,6 +1234,19 @@ void printGrowthTable(const std::vector<GrowthRow>& rows)
     memoryRow("peak in a refresh, all built, median (<= 1x)",
               [](const GrowthRow& row) { return row.input.peakMb.median; });
     memoryRow("  max (<= 1x)", [](const GrowthRow& row) { return row.input.peakMb.max; });
+    std::printf("  the same on a live change (a notification flipped elsewhere, the client's own "
+                "refetch):\n");
+    msRow("key to paint during a refresh, median",
+          [](const GrowthRow& row) { return row.liveInput.key.median; });
+    msRow("  max (<= 33 ms at 20 MB, <= 50 at 50)",
+          [](const GrowthRow& row) { return row.liveInput.key.max; });
+    msRow("UI thread's longest stretch, median refresh",
+          [](const GrowthRow& row) { return row.liveInput.stretch.median; });
+    msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)",
+          [](const GrowthRow& row) { return row.liveInput.stretch.max; });
+    memoryRow("peak in a refresh, all built, median (<= 1x)",
+              [](const GrowthRow& row) { return row.liveInput.peakMb.median; });
+    memoryRow("  max (<= 1x)", [](const GrowthRow& row) { return row.liveInput.peakMb.max; });
     msRow("NuviAI first show, fresh process, UI CPU",
           [](const GrowthRow& row) { return row.fresh.aiFirstShowMs; });
     std::printf("    (<= 50 ms; the wall time, the gateway's answers included:");
@@ -1215,10 +1267,12 @@ void printGrowthTable(const std::vector<GrowthRow>& rows)
     timeRow("  all threads", &GrowthRow::realRefetchAllMs);
     for (const GrowthRow& row : rows) {
         std::printf("  at %.2f MB: %d refreshes with %d keys typed (%d of them before the client "
-                    "was idle again, %d lost), resident with every page built %.1f MB; %d fresh "
-                    "processes\n",
+                    "was idle again, %d lost), on live changes %d with %d keys (%d, %d lost), "
+                    "resident with every page built %.1f MB; %d fresh processes\n",
                     row.documentMb, row.input.refreshes, row.input.keys, row.input.keysBeforeIdle,
-                    row.input.keysLost, row.input.builtMb, row.fresh.runs);
+                    row.input.keysLost, row.liveInput.refreshes, row.liveInput.keys,
+                    row.liveInput.keysBeforeIdle, row.liveInput.keysLost, row.input.builtMb,
+                    row.fresh.runs);
     }
     for (const GrowthRow& row : rows) {
         std::printf("  first shows at %.2f MB (UI CPU ms):", row.documentMb);

@@ -49,6 +49,33 @@ QCoro::Task<void> signInForCookie(QString baseUrl, QString* cookie, QString* err
     *done = true;
 }
 
+QCoro::Task<void> signIn(ApiClient* api, bool* ok, bool* done)
+{
+    try {
+        JsonObject credentials;
+        credentials["account"] = fromQString(benchAccount());
+        credentials["password"] = fromQString(benchPassword());
+        co_await api->post(QStringLiteral("/api/login"), credentials);
+        *ok = true;
+    } catch (const AppException&) {
+        *ok = false;
+    }
+    *done = true;
+}
+
+QCoro::Task<void> markNotification(ApiClient* api, bool read, bool* ok, bool* done)
+{
+    try {
+        JsonObject body;
+        body["read"] = read;
+        co_await api->put(QStringLiteral("/api/notifications/n-7000"), body);
+        *ok = true;
+    } catch (const AppException&) {
+        *ok = false;
+    }
+    *done = true;
+}
+
 }  // namespace
 
 QString benchAccount()
@@ -163,6 +190,35 @@ void stopClient(QProcess& client)
     client.terminate();
     if (!client.waitForFinished(5000))
         client.kill();
+}
+
+}  // namespace taliro::bench
+
+namespace taliro::bench {
+
+WorkspaceChanger::WorkspaceChanger(const QString& baseUrl)
+    : m_api(std::make_unique<ApiClient>(baseUrl))
+{ }
+
+WorkspaceChanger::~WorkspaceChanger() = default;
+
+bool WorkspaceChanger::change()
+{
+    bool ok = false;
+    bool done = false;
+    if (!m_signedIn) {
+        signIn(m_api.get(), &ok, &done);
+        if (!runUntil([&] { return done; }, 30000) || !ok) {
+            std::fprintf(stderr, "%s: the changing device could not sign in\n",
+                         programName().constData());
+            return false;
+        }
+        m_signedIn = true;
+    }
+    m_read = !m_read;
+    ok = done = false;
+    markNotification(m_api.get(), m_read, &ok, &done);
+    return runUntil([&] { return done; }, 60000) && ok;
 }
 
 }  // namespace taliro::bench

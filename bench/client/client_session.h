@@ -12,10 +12,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace taliro {
+class ApiClient;
 class AppRootView;
 class ChatController;
 }  // namespace taliro
@@ -68,5 +70,26 @@ bool startRealClientSignedIn(QProcess& client, const ScratchProfile& profile, co
                              SimulatorProcess& simulator);
 
 void stopClient(QProcess& client);
+
+// Another device of the demo user changing the workspace at the simulator: the first generated
+// notification ("n-7000") marked read and unread in turn. The simulator tells every signed-in
+// client through its event stream, and each refetches the document (the notifications section
+// changed, the notifications page is fed).
+class WorkspaceChanger
+{
+public:
+    explicit WorkspaceChanger(const QString& baseUrl);
+    ~WorkspaceChanger();
+    WorkspaceChanger(const WorkspaceChanger&) = delete;
+    WorkspaceChanger& operator=(const WorkspaceChanger&) = delete;
+    // Signs in the first time, then flips the notification; runs the event loop until the
+    // simulator has answered. False when either failed.
+    bool change();
+
+private:
+    std::unique_ptr<ApiClient> m_api;
+    bool m_signedIn = false;
+    bool m_read = true;
+};
 
 }  // namespace taliro::bench

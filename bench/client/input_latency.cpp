@@ -44,13 +44,16 @@ void LoopStretchWatch::begin()
     m_recording = true;
 }
 
-double LoopStretchWatch::end(double untilMs)
+double LoopStretchWatch::end(double untilMs, double* postedAtMs)
 {
     m_recording = false;
     double longest = 0;
     for (const auto& [posted, delay] : m_beats) {
-        if (posted <= untilMs)
-            longest = std::max(longest, delay);
+        if (posted <= untilMs && delay > longest) {
+            longest = delay;
+            if (postedAtMs)
+                *postedAtMs = posted;
+        }
     }
     return longest;
 }

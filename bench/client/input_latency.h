@@ -27,8 +27,8 @@ public:
     // From now on, each delivered beat is noted.
     void begin();
     // Stops noting; the longest post-to-delivery delay of the beats posted until `untilMs`
-    // (monotonicMs()).
-    double end(double untilMs);
+    // (monotonicMs()), and (when given) when that beat was posted.
+    double end(double untilMs, double* postedAtMs = nullptr);
 
 protected:
     bool event(QEvent* event) override;

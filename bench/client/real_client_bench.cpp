@@ -22,7 +22,11 @@
 //    resident memory: VmHWM (reset through /proc/<pid>/clear_refs before the click) above the
 //    VmRSS before it, per byte of the document's JSON.
 // A refresh lasts until the simulator has answered the document, every key has been painted and
-// the UI thread has had less than 3 ms of CPU in 300 ms.
+// the UI thread has had less than 3 ms of CPU in 300 ms. Then the same again with the client's own
+// refetch on a live change: another device (an API session of this process) flips a notification,
+// the simulator tells the client through its event stream and the client refetches once its live
+// events' wait for more is over (the notifications section changed: the notifications page is
+// fed); the keys are planned from the simulator's answer to the change plus that wait.
 //
 // Where the controls are: the same client in this process (a twin, restoring the same stored
 // session, never mapped on the screen: Qt::WA_DontShowOnScreen) laid out at the real window's size
@@ -294,17 +298,24 @@ void resetPeakMemory(qint64 pid)
         refs.write("5");
 }
 
-struct Row
+// What a run of refreshes showed.
+struct Refreshes
 {
-    double documentMb = 0;
-    int refreshes = 0;
+    int count = 0;
     int keys = 0;
-    int keysLost = 0;
+    int keysLost = 0;  // not seen painted
     int keysBeforeIdle = 0;  // typed before the client was idle again
     Spread key;  // ms
     Spread stretch;  // ms
     Spread peakMb;
-    double refreshMedianMs = 0;  // the click to idle
+    double untilIdleMs = 0;  // median, from the refresh's start
+};
+
+struct Row
+{
+    double documentMb = 0;
+    Refreshes sync;  // through the sync button
+    Refreshes live;  // the client's own on a live change
     double aiCpuMs = -1, aiWallMs = -1;
     double firstShowMedianMs = 0, firstShowWorstMs = 0;
     QString firstShowWorstId;
@@ -477,6 +488,92 @@ bool measureAssistant(Driver& driver, XClientWindow& window, const Layout& layou
     return false;
 }
 
+// `count` refreshes, each with one to three keys typed at random moments 40..700 ms after it
+// starts: through the sync button, or (with `changes`) the client's own refetch on a live change
+// (another device flips a notification; the keys are planned from the simulator's answer to it
+// plus the time the client's live events wait for more, when its refetch starts). False (and the
+// client stopped) when a refresh does not come to rest.
+bool runRefreshes(Driver& driver, XClientWindow& window, SimulatorProcess& simulator,
+                  QProcess& client, const Layout& layout, StateSampler& sampler, int count,
+                  unsigned seed, WorkspaceChanger* changes, double megabytes, Refreshes& out)
+{
+    // How long the client's live events wait for more before it refetches (its production one).
+    const double liveEventWaitMs = static_cast<double>(AppRootTimings().debounce.count());
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> moment(40, 700);
+    std::uniform_int_distribution<int> keysPerRefresh(1, 3);
+    std::vector<double> latencies, stretches, peaks, durations;
+    int typedAtClear = driver.typed();
+    for (int i = 0; i < count; ++i) {
+        if (driver.typed() - typedAtClear > 20) {
+            window.clearField();
+            typedAtClear = driver.typed();
+        }
+        if (driver.untilQuiet(30000) < 0)
+            std::fprintf(stderr,
+                         "real_client_bench: the client did not come to rest before a "
+                         "refresh\n");
+        const auto before = residentMemory(client.processId());
+        resetPeakMemory(client.processId());
+        simulator.markLog();
+        sampler.begin();
+        double start = 0;
+        if (changes) {
+            if (!changes->change()) {
+                std::fprintf(stderr, "real_client_bench: the live change failed\n");
+                stopClient(client);
+                return false;
+            }
+            start = monotonicMs() + liveEventWaitMs;
+        } else {
+            // The refresh starts as the button is let go; the keys are planned from there.
+            window.click(layout.sync);
+            start = monotonicMs();
+            window.move(layout.rest);
+        }
+        std::vector<double> planned;
+        for (int k = keysPerRefresh(random); k > 0; --k)
+            planned.push_back(start + moment(random));
+        std::sort(planned.begin(), planned.end());
+        driver.plan(planned, layout.composer);
+        const double quiet = driver.untilQuiet(180000, [&] {
+            return simulator.countLogged("GET /api/bootstrap") > 0 && driver.keysSettled();
+        });
+        if (quiet < 0) {
+            std::fprintf(stderr,
+                         "real_client_bench: a refresh did not come to rest (document asked: %s, "
+                         "keys painted: %s)\n",
+                         simulator.countLogged("GET /api/bootstrap") > 0 ? "yes" : "no",
+                         driver.keysSettled() ? "yes" : "no");
+            stopClient(client);
+            return false;
+        }
+        stretches.push_back(sampler.longestRun(quiet));
+        durations.push_back(quiet - start);
+        if (const auto after = residentMemory(client.processId()); after && before)
+            peaks.push_back((after->peakKb - before->currentKb) / 1024.0);
+        const int lostBefore = out.keysLost;
+        QString keys;
+        for (const auto& [sent, latency] : driver.takeLatencies(&out.keysLost)) {
+            latencies.push_back(latency);
+            out.keysBeforeIdle += sent < quiet ? 1 : 0;
+            keys += QStringLiteral(" %1").arg(latency, 0, 'f', 1);
+        }
+        std::fprintf(stderr,
+                     "real_client_bench: %.1f MB, %s refresh %d: idle %.0f ms after it began, "
+                     "longest R run %.1f ms, keys painted after%s ms, %d not seen\n",
+                     megabytes, changes ? "live" : "sync", i + 1, quiet - start, stretches.back(),
+                     qPrintable(keys), out.keysLost - lostBefore);
+    }
+    out.count = count;
+    out.keys = static_cast<int>(latencies.size()) + out.keysLost;
+    out.key = spreadOf(latencies);
+    out.stretch = spreadOf(stretches);
+    out.peakMb = spreadOf(peaks);
+    out.untilIdleMs = median(durations);
+    return true;
+}
+
 Row measureSize(const ScratchProfile& profile, double megabytes, int refreshes)
 {
     Row row;
@@ -587,70 +684,16 @@ Row measureSize(const ScratchProfile& profile, double megabytes, int refreshes)
         row.builtMb = memory->currentKb / 1024.0;
 
     StateSampler sampler(client.processId());
-    std::mt19937 random(4242 + static_cast<unsigned>(megabytes * 10));
-    std::uniform_real_distribution<double> moment(40, 700);
-    std::uniform_int_distribution<int> count(1, 3);
-    std::vector<double> latencies, stretches, peaks, durations;
-    int typedAtClear = driver.typed();
-    for (int i = 0; i < refreshes; ++i) {
-        if (driver.typed() - typedAtClear > 20) {
-            window->clearField();
-            typedAtClear = driver.typed();
-        }
-        if (driver.untilQuiet(30000) < 0)
-            std::fprintf(stderr,
-                         "real_client_bench: the client did not come to rest before a "
-                         "refresh\n");
-        const auto before = residentMemory(client.processId());
-        resetPeakMemory(client.processId());
-        simulator.markLog();
-        sampler.begin();
-        // The refresh starts as the button is let go; the keys are planned from there.
-        window->click(layout->sync);
-        const double start = monotonicMs();
-        window->move(layout->rest);
-        std::vector<double> planned;
-        for (int k = count(random); k > 0; --k)
-            planned.push_back(start + moment(random));
-        std::sort(planned.begin(), planned.end());
-        driver.plan(planned, layout->composer);
-        const double quiet = driver.untilQuiet(180000, [&] {
-            return simulator.countLogged("GET /api/bootstrap") > 0 && driver.keysSettled();
-        });
-        if (quiet < 0) {
-            std::fprintf(stderr,
-                         "real_client_bench: a refresh did not come to rest (document asked: %s, "
-                         "keys painted: %s)\n",
-                         simulator.countLogged("GET /api/bootstrap") > 0 ? "yes" : "no",
-                         driver.keysSettled() ? "yes" : "no");
-            stopClient(client);
-            return row;
-        }
-        stretches.push_back(sampler.longestRun(quiet));
-        durations.push_back(quiet - start);
-        if (const auto after = residentMemory(client.processId()); after && before)
-            peaks.push_back((after->peakKb - before->currentKb) / 1024.0);
-        const int lostBefore = row.keysLost;
-        QString keys;
-        for (const auto& [sent, latency] : driver.takeLatencies(&row.keysLost)) {
-            latencies.push_back(latency);
-            row.keysBeforeIdle += sent < quiet ? 1 : 0;
-            keys += QStringLiteral(" %1").arg(latency, 0, 'f', 1);
-        }
-        std::fprintf(stderr,
-                     "real_client_bench: %.1f MB, refresh %d: idle after %.0f ms, longest R run "
-                     "%.1f ms, keys painted after%s ms, %d not seen\n",
-                     megabytes, i + 1, quiet - start, stretches.back(), qPrintable(keys),
-                     row.keysLost - lostBefore);
-    }
+    const unsigned seed = 4242 + static_cast<unsigned>(megabytes * 10);
+    if (!runRefreshes(driver, *window, simulator, client, *layout, sampler, refreshes, seed,
+                      nullptr, megabytes, row.sync))
+        return row;
+    WorkspaceChanger changes(simulator.baseUrl());
+    if (!runRefreshes(driver, *window, simulator, client, *layout, sampler, refreshes, seed + 1,
+                      &changes, megabytes, row.live))
+        return row;
     stopClient(client);
     QFile::remove(documentFile);
-    row.refreshes = refreshes;
-    row.keys = static_cast<int>(latencies.size()) + row.keysLost;
-    row.key = spreadOf(latencies);
-    row.stretch = spreadOf(stretches);
-    row.peakMb = spreadOf(peaks);
-    row.refreshMedianMs = median(durations);
     row.ok = true;
     return row;
 }
@@ -680,26 +723,40 @@ void printTable(const std::vector<Row>& rows)
         }
         std::printf("\n");
     };
-    msRow("key to paint during a refresh (XTest to XDamage), median",
-          [](const Row& row) { return row.key.median; });
-    msRow("  max (<= 33 ms at 20 MB, <= 50 at 50)", [](const Row& row) { return row.key.max; });
-    msRow("UI thread's longest R run per refresh, median",
-          [](const Row& row) { return row.stretch.median; });
-    msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)", [](const Row& row) { return row.stretch.max; });
-    memoryRow("VmHWM in a refresh above VmRSS before, median (<= 1x)",
-              [](const Row& row) { return row.peakMb.median; });
-    memoryRow("  max (<= 1x)", [](const Row& row) { return row.peakMb.max; });
-    msRow("a refresh: sync click until idle, median", &Row::refreshMedianMs);
+    for (const auto& [title, refreshes] :
+         {std::pair{"refreshes through the sync button:", &Row::sync},
+          std::pair{"the client's own refetch on a live change (a notification flipped):",
+                    &Row::live}}) {
+        std::printf("  %s\n", title);
+        const auto of = [refreshes](auto field) {
+            return
+                [refreshes, field](const Row& row) { return std::invoke(field, row.*refreshes); };
+        };
+        msRow("key to paint (XTest to XDamage), median",
+              of([](const Refreshes& r) { return r.key.median; }));
+        msRow("  max (<= 33 ms at 20 MB, <= 50 at 50)",
+              of([](const Refreshes& r) { return r.key.max; }));
+        msRow("UI thread's longest R run per refresh, median",
+              of([](const Refreshes& r) { return r.stretch.median; }));
+        msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)",
+              of([](const Refreshes& r) { return r.stretch.max; }));
+        memoryRow("VmHWM above VmRSS before, median (<= 1x)",
+                  of([](const Refreshes& r) { return r.peakMb.median; }));
+        memoryRow("  max (<= 1x)", of([](const Refreshes& r) { return r.peakMb.max; }));
+        msRow("from its start until idle, median", of(&Refreshes::untilIdleMs));
+    }
     msRow("NuviAI first show, UI thread CPU (<= 50 ms)", &Row::aiCpuMs);
     msRow("  wall time, its service's answers included", &Row::aiWallMs);
     msRow("first show of another rail page, UI CPU, median", &Row::firstShowMedianMs);
     msRow("  worst", &Row::firstShowWorstMs);
     memoryRow("VmRSS signed in, every rail page shown", &Row::builtMb);
     for (const Row& row : rows)
-        std::printf("  at %.2f MB: %d refreshes, %d keys typed (%d of them before the client was "
-                    "idle again, %d not seen painted); worst first show %s\n",
-                    row.documentMb, row.refreshes, row.keys, row.keysBeforeIdle, row.keysLost,
-                    qPrintable(row.firstShowWorstId));
+        std::printf("  at %.2f MB: %d sync refreshes, %d keys typed (%d of them before the client "
+                    "was idle again, %d not seen painted); %d live ones, %d keys (%d, %d); worst "
+                    "first show %s\n",
+                    row.documentMb, row.sync.count, row.sync.keys, row.sync.keysBeforeIdle,
+                    row.sync.keysLost, row.live.count, row.live.keys, row.live.keysBeforeIdle,
+                    row.live.keysLost, qPrintable(row.firstShowWorstId));
 }
 
 }  // namespace

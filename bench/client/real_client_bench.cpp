@@ -18,8 +18,10 @@
 //    its event loop, by proxy: its state in /proc/<pid>/task/<pid>/stat sampled every millisecond
 //    by a thread of this process, the longest run of consecutive samples in state R (running or
 //    waiting for a CPU: on a busy machine the wait counts too; a stretch spent blocked in the
-//    kernel does not), from the first R sample to the next that is not R; and the refresh's peak
-//    resident memory: VmHWM (reset through /proc/<pid>/clear_refs before the click) above the
+//    kernel does not), from the first R sample to the next that is not R; beside it the longest
+//    run of samples in which it was not asleep in its event loop's poll (by its wchan: a wait for
+//    the disk or a lock counts, a loop that turns without sleeping counts too); and the refresh's
+//    peak resident memory: VmHWM (reset through /proc/<pid>/clear_refs before the click) above the
 //    VmRSS before it, per byte of the document's JSON.
 // A refresh lasts until the simulator has answered the document, every key has been painted and
 // the UI thread has had less than 3 ms of CPU in 300 ms. Then the same again with the client's own
@@ -123,13 +125,16 @@ private:
     ProcFile m_file;
 };
 
-// The main thread's state sampled every millisecond by a thread of its own: the runs of
-// consecutive samples in state R.
+// The main thread sampled every millisecond by a thread of this process, two kinds of runs of
+// consecutive samples: in state R (running, or waiting for a CPU), and away from its event loop's
+// wait (in any state but asleep in poll or epoll, by its wchan: running, blocked on the disk, on a
+// lock, in a sleep).
 class StateSampler
 {
 public:
     explicit StateSampler(qint64 pid)
-        : m_file(QStringLiteral("/proc/%1/task/%1/stat").arg(pid)),
+        : m_stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid)),
+          m_wchan(QStringLiteral("/proc/%1/task/%1/wchan").arg(pid)),
           m_thread([this](const std::stop_token& stop) { sample(stop); })
     { }
     ~StateSampler()
@@ -141,23 +146,53 @@ public:
     void begin()
     {
         const std::lock_guard lock(m_mutex);
-        m_runs.clear();
+        m_running.runs.clear();
+        m_away.runs.clear();
     }
-    // The longest run that began before `untilMs` (a run still going counts until now), in ms.
-    double longestRun(double untilMs)
+    // The longest run that began before `untilMs` (a run still going counts until now), in ms:
+    // of running samples, and of samples away from the event loop's wait.
+    double longestRunning(double untilMs) { return longest(m_running, untilMs); }
+    double longestAway(double untilMs) { return longest(m_away, untilMs); }
+
+private:
+    struct Runs
+    {
+        std::vector<std::pair<double, double>> runs;
+        double start = -1;
+        void note(bool in, double now)
+        {
+            if (in && start < 0) {
+                start = now;
+            } else if (!in && start >= 0) {
+                runs.emplace_back(start, now);
+                start = -1;
+            }
+        }
+    };
+
+    double longest(const Runs& kind, double untilMs)
     {
         const std::lock_guard lock(m_mutex);
         double longest = 0;
-        for (const auto& [start, end] : m_runs) {
+        for (const auto& [start, end] : kind.runs) {
             if (start <= untilMs)
                 longest = std::max(longest, end - start);
         }
-        if (m_runStart >= 0 && m_runStart <= untilMs)
-            longest = std::max(longest, monotonicMs() - m_runStart);
+        if (kind.start >= 0 && kind.start <= untilMs)
+            longest = std::max(longest, monotonicMs() - kind.start);
         return longest;
     }
 
-private:
+    static bool inEventLoopWait(std::string_view wchan)
+    {
+        for (const std::string_view wait : {"poll_schedule_timeout", "do_sys_poll", "do_select",
+                                            "core_sys_select", "ep_poll", "do_epoll_wait"}) {
+            if (wchan.substr(0, wait.size()) == wait)
+                return true;
+        }
+        return false;
+    }
+
     void sample(const std::stop_token& stop)
     {
         using namespace std::chrono_literals;
@@ -165,26 +200,24 @@ private:
         while (!stop.stop_requested()) {
             next = std::max(next + 1ms, std::chrono::steady_clock::now());
             std::this_thread::sleep_until(next);
-            const std::string_view text = m_file.read();
+            const std::string_view text = m_stat.read();
             const std::size_t close = text.rfind(')');
             if (close == std::string_view::npos || close + 2 >= text.size())
                 continue;
-            const bool running = text[close + 2] == 'R';
+            const char state = text[close + 2];
+            const bool waiting = state == 'S' && inEventLoopWait(m_wchan.read());
             const double now = monotonicMs();
             const std::lock_guard lock(m_mutex);
-            if (running && m_runStart < 0) {
-                m_runStart = now;
-            } else if (!running && m_runStart >= 0) {
-                m_runs.emplace_back(m_runStart, now);
-                m_runStart = -1;
-            }
+            m_running.note(state == 'R', now);
+            m_away.note(!waiting, now);
         }
     }
 
-    ProcFile m_file;
+    ProcFile m_stat;
+    ProcFile m_wchan;
     std::mutex m_mutex;
-    std::vector<std::pair<double, double>> m_runs;
-    double m_runStart = -1;
+    Runs m_running;
+    Runs m_away;
     std::jthread m_thread;
 };
 
@@ -306,7 +339,8 @@ struct Refreshes
     int keysLost = 0;  // not seen painted
     int keysBeforeIdle = 0;  // typed before the client was idle again
     Spread key;  // ms
-    Spread stretch;  // ms
+    Spread stretch;  // ms, the longest run of running samples
+    Spread away;  // ms, the longest run of samples away from the event loop's wait
     Spread peakMb;
     double untilIdleMs = 0;  // median, from the refresh's start
 };
@@ -502,7 +536,7 @@ bool runRefreshes(Driver& driver, XClientWindow& window, SimulatorProcess& simul
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> moment(40, 700);
     std::uniform_int_distribution<int> keysPerRefresh(1, 3);
-    std::vector<double> latencies, stretches, peaks, durations;
+    std::vector<double> latencies, stretches, aways, peaks, durations;
     int typedAtClear = driver.typed();
     for (int i = 0; i < count; ++i) {
         if (driver.typed() - typedAtClear > 20) {
@@ -548,7 +582,8 @@ bool runRefreshes(Driver& driver, XClientWindow& window, SimulatorProcess& simul
             stopClient(client);
             return false;
         }
-        stretches.push_back(sampler.longestRun(quiet));
+        stretches.push_back(sampler.longestRunning(quiet));
+        aways.push_back(sampler.longestAway(quiet));
         durations.push_back(quiet - start);
         if (const auto after = residentMemory(client.processId()); after && before)
             peaks.push_back((after->peakKb - before->currentKb) / 1024.0);
@@ -561,14 +596,16 @@ bool runRefreshes(Driver& driver, XClientWindow& window, SimulatorProcess& simul
         }
         std::fprintf(stderr,
                      "real_client_bench: %.1f MB, %s refresh %d: idle %.0f ms after it began, "
-                     "longest R run %.1f ms, keys painted after%s ms, %d not seen\n",
+                     "longest R run %.1f ms, away from poll %.1f ms, keys painted after%s ms, %d "
+                     "not seen\n",
                      megabytes, changes ? "live" : "sync", i + 1, quiet - start, stretches.back(),
-                     qPrintable(keys), out.keysLost - lostBefore);
+                     aways.back(), qPrintable(keys), out.keysLost - lostBefore);
     }
     out.count = count;
     out.keys = static_cast<int>(latencies.size()) + out.keysLost;
     out.key = spreadOf(latencies);
     out.stretch = spreadOf(stretches);
+    out.away = spreadOf(aways);
     out.peakMb = spreadOf(peaks);
     out.untilIdleMs = median(durations);
     return true;
@@ -740,6 +777,9 @@ void printTable(const std::vector<Row>& rows)
               of([](const Refreshes& r) { return r.stretch.median; }));
         msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)",
               of([](const Refreshes& r) { return r.stretch.max; }));
+        msRow("UI thread's longest run away from poll, median",
+              of([](const Refreshes& r) { return r.away.median; }));
+        msRow("  max", of([](const Refreshes& r) { return r.away.max; }));
         memoryRow("VmHWM above VmRSS before, median (<= 1x)",
                   of([](const Refreshes& r) { return r.peakMb.median; }));
         memoryRow("  max (<= 1x)", of([](const Refreshes& r) { return r.peakMb.max; }));

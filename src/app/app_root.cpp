@@ -142,6 +142,7 @@ void AppRoot::adoptTenantBrand(const SectionedDocument& bootstrap)
 
 void AppRoot::setWorkspace(SectionedDocument bootstrap)
 {
+    ++m_refetchRevision;
     m_workspace = std::make_shared<const SectionedDocument>(
         normalizeWorkspaceSections(std::move(bootstrap), m_workspace.get()));
 }
@@ -459,7 +460,6 @@ void AppRoot::stopRealtime()
 {
     m_syncTimer.stop();
     m_debounceTimer.stop();
-    m_pendingScopes.clear();
     if (m_realtime) {
         m_realtime->stop();
         m_realtime.reset();
@@ -476,44 +476,27 @@ void AppRoot::handleRealtimeEvent(const RealtimeEvent& event)
         rebuild();
         return;
     }
-    collectScopes(event.refreshScopes());
+    // Whatever scopes the event names, the refetch takes the whole document.
     m_debounceTimer.start();
-}
-
-template<typename Scopes>
-void AppRoot::collectScopes(const Scopes& scopes)
-{
-    // A server may name a record in each scope; while its events come closer together than the
-    // debounce nothing takes the names away, and one more would be kept for every event. The
-    // refetch takes the whole document whatever they say: past the limit they become the one
-    // name of the whole document.
-    for (const QString& scope : scopes) {
-        if (m_pendingScopes.size() >= kPendingScopeLimit && !m_pendingScopes.contains(scope))
-            m_pendingScopes = QSet<QString>{QStringLiteral("bootstrap")};
-        m_pendingScopes.insert(scope);
-    }
 }
 
 void AppRoot::onDebounceElapsed()
 {
-    QSet<QString> scopes;
-    scopes.swap(m_pendingScopes);
-    synchronizeRealtimeData(std::move(scopes));
+    synchronizeRealtimeData();
 }
 
 void AppRoot::onResyncTick()
 {
     if (m_user && !m_syncing)
-        synchronizeRealtimeData(QSet<QString>{QStringLiteral("bootstrap")});
+        synchronizeRealtimeData();
 }
 
-QCoro::Task<void> AppRoot::synchronizeRealtimeData(QSet<QString> scopes)
+QCoro::Task<void> AppRoot::synchronizeRealtimeData()
 {
     if (!m_user)
         co_return;
     if (m_syncing) {
         m_syncAgain = true;
-        collectScopes(scopes);
         co_return;
     }
     QPointer<AppRoot> self(this);
@@ -543,9 +526,7 @@ QCoro::Task<void> AppRoot::synchronizeRealtimeData(QSet<QString> scopes)
         rebuild();
     if (m_syncAgain) {
         m_syncAgain = false;
-        QSet<QString> again;
-        again.swap(m_pendingScopes);
-        synchronizeRealtimeData(std::move(again));
+        synchronizeRealtimeData();
     }
 }
 

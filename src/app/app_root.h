@@ -16,7 +16,6 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -77,10 +76,6 @@ public:
     // A refetch is waiting for the burst of live events to end / the periodic resync ticks.
     bool debouncePending() const { return m_debounceTimer.isActive(); }
     bool resyncScheduled() const { return m_syncTimer.isActive(); }
-    // The refresh scopes live events named since the last refetch began. Every refetch takes
-    // the whole document, so they are names only, and at most kPendingScopeLimit of them.
-    const QSet<QString>& pendingScopes() const { return m_pendingScopes; }
-    static constexpr qsizetype kPendingScopeLimit = 64;
     // Every module with its access state, resolved anew whenever the user or the sections of
     // the document they are read from change.
     const std::vector<ResolvedAppModule>& modules() const { return m_modules; }
@@ -88,6 +83,8 @@ public:
     quint64 modulesRevision() const { return m_modulesRevision; }
     quint64 brandRevision() const { return m_brandRevision; }
     quint64 userRevision() const { return m_userRevision; }
+    // Raised by every document fetched (sign-in, refresh, resync, a live event's refetch).
+    quint64 refetchRevision() const { return m_refetchRevision; }
 
     QCoro::Task<void> login(QString account, QString password);
     // Refetches the document; never fails (a failure becomes the error text).
@@ -127,15 +124,13 @@ private:
     // Both give whether the session was remembered.
     QCoro::Task<bool> loginWithFallback(QString account, QString password);
     QCoro::Task<bool> loginOnce(QString account, QString password);
-    QCoro::Task<void> synchronizeRealtimeData(QSet<QString> scopes);
+    QCoro::Task<void> synchronizeRealtimeData();
     QCoro::Task<void> clearStoredSession();
     QCoro::Task<void> sendLogout();
     void handleUnauthorized();
     void startRealtime();
     void stopRealtime();
     void onDebounceElapsed();
-    template<typename Scopes>
-    void collectScopes(const Scopes& scopes);
     void onResyncTick();
     AppBrand rememberTenantBrand(const SectionedDocument& bootstrap);
     // The brand of a refetched document: remembered again only when its tenant settings changed.
@@ -164,6 +159,7 @@ private:
     quint64 m_modulesRevision = 0;
     quint64 m_brandRevision = 0;
     quint64 m_userRevision = 0;
+    quint64 m_refetchRevision = 0;
     const SectionedDocument* m_drawnDocument = nullptr;  // the document the last rebuild drew
     bool m_busy = false;
     bool m_restoring = true;
@@ -171,7 +167,6 @@ private:
     std::unique_ptr<RealtimeClient> m_realtime;
     QTimer m_syncTimer;
     QTimer m_debounceTimer;
-    QSet<QString> m_pendingScopes;
     bool m_syncing = false;
     bool m_syncAgain = false;
     int m_chatRevision = 0;

@@ -223,6 +223,7 @@ ChatWorkspaceInputs chatInputs(const Feed& f)
     inputs.loading = root.busy();
     inputs.error = root.error();
     inputs.revision = root.chatRevision();
+    inputs.refetches = root.refetchRevision();
     inputs.refresh = c.refresh;
     inputs.refetchWorkspace = [guard] { return guard ? guard->refetchWorkspace() : noDocument(); };
     inputs.onWorkspaceChanged = [guard](SectionedDocument changes) {
@@ -396,9 +397,11 @@ const std::map<QString, PageRow>& pageTable()
              Reads{{"users", "contactUsers", "serviceGroups", "groupMessages", "directMessages",
                     "currentUser", "groupMemberRequests", "lessonFeedbacks", "plans",
                     "meetingRecords"},
+                   // The chat reloads its directory and open conversation on every refetch.
                    ModulePageSwitch::busyInput | ModulePageSwitch::errorInput
-                       | ModulePageSwitch::chatInput | ModulePageSwitch::modulesInput
-                       | ModulePageSwitch::brandInput | ModulePageSwitch::userInput},
+                       | ModulePageSwitch::chatInput | ModulePageSwitch::refetchInput
+                       | ModulePageSwitch::modulesInput | ModulePageSwitch::brandInput
+                       | ModulePageSwitch::userInput},
              [](const Making& m) {
                  auto* page = new ChatWorkspacePage(m.toast, m.parent);
                  page->setRoomHost(m.rooms);
@@ -527,6 +530,8 @@ ModulePageSwitch::RootState ModulePageSwitch::stateFor(unsigned inputs) const
         state.user = root.userRevision();
     if (inputs & ModulePageSwitch::deliveryInput)
         state.delivery = root.focusedDeliveryPlanId();
+    if (inputs & ModulePageSwitch::refetchInput)
+        state.refetch = root.refetchRevision();
     return state;
 }
 

@@ -107,6 +107,7 @@ public:
         brandInput = 1u << 4,  // the tenant's brand
         userInput = 1u << 5,  // the signed-in user
         deliveryInput = 1u << 6,  // the plan the delivery view opens on
+        refetchInput = 1u << 7,  // every document fetched, whatever it changed
     };
     struct PageRow
     {
@@ -130,6 +131,7 @@ private:
         quint64 brand = 0;
         quint64 user = 0;
         std::optional<QString> delivery;
+        quint64 refetch = 0;
         bool operator==(const RootState&) const = default;
     };
     struct MadePage

@@ -324,6 +324,45 @@ private Q_SLOTS:
         QCOMPARE(page.frame()->subtitle(), QStringLiteral("200 条通知"));
     }
 
+    // A long list's rows are made a share per turn of the event loop: until all are made the
+    // rows and count shown before stay (the scroll place too); a newer document meanwhile wins.
+    void longListsAreMadeInTurns()
+    {
+        const auto many = [](int count, const char* title) {
+            JsonArray list;
+            for (int i = 0; i < count; ++i)
+                list.push_back(JsonObject{{"id", "n" + std::to_string(i)},
+                                          {"title", std::string(title) + std::to_string(i)}});
+            return std::make_shared<const SectionedDocument>(JsonObject{{"notifications", list}});
+        };
+        const int rows = int(WorkspaceListView::kRowsPerTurn) * 3 + 7;
+        NotificationsWorkspacePage page;
+        page.resize(900, 600);
+        page.setInputs(many(200, "通知 "), {}, {});
+        QCOMPARE(page.list()->model()->rowCount(), 200);  // a short list at once
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.list()->listView()->verticalScrollBar()->setValue(500);
+
+        page.setInputs(many(rows, "旧 "), {}, {});
+        page.setInputs(many(rows, "新 "), {}, {});
+        QCOMPARE(page.list()->model()->rowCount(), 200);
+        QCOMPARE(page.frame()->subtitle(), QStringLiteral("200 条通知"));
+        QCOMPARE(page.list()->rowAt(0)->title, QStringLiteral("通知 0"));
+        int turns = 0;
+        while (page.list()->model()->rowCount() == 200 && turns < 100) {
+            QCoreApplication::processEvents();
+            ++turns;
+        }
+        QVERIFY2(turns >= 2, qPrintable(QString::number(turns)));  // in shares, not at once
+        QCOMPARE(page.list()->model()->rowCount(), rows);
+        QCOMPARE(page.list()->rowAt(rows - 1)->title, "新 " + QString::number(rows - 1));
+        QCOMPARE(page.frame()->subtitle(), QString::number(rows) + QStringLiteral(" 条通知"));
+        QCOMPARE(page.list()->listView()->verticalScrollBar()->value(), 500);
+        QCoreApplication::processEvents();
+        QCOMPARE(page.list()->rowAt(0)->title, QStringLiteral("新 0"));  // nothing later
+    }
+
     void channelTaskActionFailureKeepsDialogOpenWithToast()
     {
         FakePlatformServer server;

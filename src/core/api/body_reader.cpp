@@ -3,6 +3,7 @@
 #include <QNetworkReply>
 
 #include <algorithm>
+#include <cstring>
 
 namespace taliro {
 
@@ -35,20 +36,40 @@ void BodyReader::take(QIODevice& source, qint64 announced)
         return;
     m_received += read;
     const std::string_view part(into.constData() + at, static_cast<size_t>(read));
-    m_parser.write(part);
-    if (!m_keeping) {
+    if (m_failedWriting) {
         m_utf8.feed(part);
-        return;
+    } else if (m_parser.write(part)) {
+        keepTail(part);
+    } else {
+        // What the parser took before this part was UTF-8 but for a character it left open.
+        m_failedWriting = true;
+        const std::string_view tail(m_tail, m_tailSize);
+        m_utf8.feed(tail.substr(tail.size() - unfinishedUtf8Tail(tail)));
+        m_utf8.feed(part);
     }
+    if (!m_keeping)
+        return;
     // Printable ASCII: characters no trimming or folding of white space takes away.
     for (qsizetype i = 0; i < qsizetype(part.size()) && m_text < kPreviewBytes; ++i) {
         if (part[i] > ' ' && part[i] < 0x7f)
             ++m_text;
     }
-    if (!m_parser.failed() && m_body.size() >= m_keptBytes && m_text >= kPreviewBytes) {
-        m_keeping = false;
-        m_utf8.feed(std::string_view(m_body.constData(), static_cast<size_t>(m_body.size())));
+    if (!m_parser.failed() && m_body.size() >= m_keptBytes && m_text >= kPreviewBytes)
+        m_keeping = false;  // all of it parsed, so UTF-8 but for a character the tail leaves open
+}
+
+void BodyReader::keepTail(std::string_view part)
+{
+    if (part.size() >= sizeof m_tail) {
+        std::memcpy(m_tail, part.data() + part.size() - sizeof m_tail, sizeof m_tail);
+        m_tailSize = sizeof m_tail;
+        return;
     }
+    // A short part: the tail so far, then the part.
+    const std::size_t kept = std::min(m_tailSize, sizeof m_tail - part.size());
+    std::memmove(m_tail, m_tail + m_tailSize - kept, kept);
+    std::memcpy(m_tail + kept, part.data(), part.size());
+    m_tailSize = kept + part.size();
 }
 
 std::optional<JsonValue> BodyReader::value()
@@ -62,7 +83,11 @@ std::optional<ApiAnswer::Streamed> BodyReader::streamed() const
 {
     if (m_keeping)
         return std::nullopt;
-    return ApiAnswer::Streamed{m_utf8.valid(), m_parser.endedEarly()};
+    // A parse that took every part can have left only its last character unfinished.
+    const bool validUtf8 = m_failedWriting
+        ? m_utf8.valid()
+        : unfinishedUtf8Tail(std::string_view(m_tail, m_tailSize)) == 0;
+    return ApiAnswer::Streamed{validUtf8, m_parser.endedEarly()};
 }
 
 }  // namespace taliro

@@ -17,8 +17,9 @@ namespace taliro {
 // while the rest of it is still coming (its value's small blocks come from the answers' own
 // resource). Its bytes are kept only as long as they may be needed: once the first keptBytes
 // have parsed (and hold text enough for a failure's preview), the rest is parsed and let go, so
-// a document's bytes are not held beside the value they become. Whether the whole was UTF-8 is
-// checked on the way, for an answer that then fails.
+// a document's bytes are not held beside the value they become. Every byte the parser takes is
+// well-formed UTF-8 already; for an answer that fails, whether the rest was UTF-8 is checked
+// from the part it failed in (with a character the part before left unfinished).
 class BodyReader
 {
 public:
@@ -50,7 +51,14 @@ private:
     bool m_keeping = true;
     AnswerStorage m_memory;
     IncrementalJsonParser m_parser{m_memory};
+    // Fed from the part the parser failed in on.
     Utf8Validator m_utf8;
+    bool m_failedWriting = false;
+    // The last bytes taken, while the parser has not failed: a character they leave unfinished.
+    char m_tail[3] = {};
+    std::size_t m_tailSize = 0;
+
+    void keepTail(std::string_view part);
 };
 
 }  // namespace taliro

@@ -98,6 +98,7 @@ void ChatController::setInputs(ChatWorkspaceInputs inputs)
 {
     const WorkspaceDocument oldDocument = m_inputs.workspace;
     const int oldRevision = m_inputs.revision;
+    const quint64 oldRefetches = m_inputs.refetches;
     m_inputs = std::move(inputs);
     // The parts read through the client's operation (none without one: nothing loads).
     m_directory.setGet(m_inputs.ops.get);
@@ -110,7 +111,10 @@ void ChatController::setInputs(ChatWorkspaceInputs inputs)
     const bool newUser = !m_started || currentUserId() != m_stateUserId;
     if (newUser) {
         startForUser();
-    } else if (m_inputs.workspace != oldDocument || m_inputs.revision != oldRevision) {
+    } else if (m_inputs.workspace != oldDocument || m_inputs.revision != oldRevision
+               || m_inputs.refetches != oldRefetches) {
+        // Every refetch, whatever it changed: the directory and the open conversation's
+        // messages are the server's own, not the document's.
         loadConversationDirectory();
         if (const auto& id = m_selection.id(); id && !id->isEmpty()) {
             loadConversationMessages(m_selection.kind(), *id);

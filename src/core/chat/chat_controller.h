@@ -177,6 +177,12 @@ public:
     {
         return m_lookups.currentIndex(m_inputs.workspace, currentUserId());
     }
+    // Makes the index a share at a time: reads up to `messages` more of the document's messages;
+    // true once it is made.
+    bool buildConversationIndex(std::size_t messages) const
+    {
+        return m_lookups.buildIndex(m_inputs.workspace, currentUserId(), messages);
+    }
     ChatConversationFacts conversationFacts() const;
     // The first group ("group") or contact other than the user ("direct") of the document with
     // that id, or null; valid while the document is the input.

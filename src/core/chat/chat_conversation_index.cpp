@@ -3,6 +3,8 @@
 #include "core/chat/chat_derived.h"
 #include "core/chat/workspace_conversation.h"
 
+#include <limits>
+
 namespace taliro {
 
 namespace {
@@ -20,19 +22,31 @@ ChatConversationIndex::ChatConversationIndex(const SectionedDocument& document,
                                              const QString& currentUserId)
     : m_userId(currentUserId)
 {
-    for (const auto& [listKey, kind] : {std::pair{"groupMessages", chatkind::kGroup},
-                                        std::pair{"directMessages", chatkind::kDirect}}) {
+    build(document, std::numeric_limits<std::size_t>::max());
+}
+
+bool ChatConversationIndex::build(const SectionedDocument& document, std::size_t messages)
+{
+    static constexpr std::array<std::pair<const char*, const char*>, 2> kLists{
+        std::pair{"groupMessages", chatkind::kGroup},
+        std::pair{"directMessages", chatkind::kDirect}};
+    while (m_buildingList < kLists.size()) {
+        const auto& [listKey, kind] = kLists[m_buildingList];
         const JsonArray* list = field(document, listKey).if_array();
-        if (!list)
-            continue;
+        const auto size = list ? std::uint32_t(list->size()) : 0;
         const QString kindText = QString::fromLatin1(kind);
-        const auto size = std::uint32_t(list->size());
         m_listSizes[listIndex(kindText)] = size;
-        for (std::uint32_t i = 0; i < size; ++i) {
-            if (const JsonObject* message = (*list)[i].if_object())
-                add(kindText, *message, false, size - 1 - i);
+        for (; m_buildingAt < size; ++m_buildingAt) {
+            if (messages == 0)
+                return false;
+            --messages;
+            if (const JsonObject* message = (*list)[m_buildingAt].if_object())
+                add(kindText, *message, false, size - 1 - m_buildingAt);
         }
+        ++m_buildingList;
+        m_buildingAt = 0;
     }
+    return true;
 }
 
 std::size_t ChatConversationIndex::listIndex(const QString& kind)

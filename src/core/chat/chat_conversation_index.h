@@ -4,8 +4,9 @@
 // direct messages in one pass: the preview of its newest message (the lists are newest first),
 // the newest creation time, the creation times of the messages that can count as unread (those
 // of others to the current user), and where its messages lie in the list, so opening a
-// conversation reads its own messages only. Built once per document; a message merged into the
-// front of its list is added without a new pass. Holds no pointer into the document.
+// conversation reads its own messages only. Built once per document, at once or a share of the
+// messages at a time (build()); a message merged into the front of its list is added without a
+// new pass. Holds no pointer into the document.
 
 #include "core/json/json.h"
 #include "core/json/lenient.h"
@@ -24,7 +25,15 @@ class ChatConversationIndex
 {
 public:
     ChatConversationIndex() = default;
+    // Made of every message at once.
     ChatConversationIndex(const SectionedDocument& document, const QString& currentUserId);
+    // Nothing read yet: build() reads the messages.
+    explicit ChatConversationIndex(const QString& currentUserId) : m_userId(currentUserId) { }
+
+    // Reads up to `messages` more messages of `document` (the same document at every call);
+    // true once all of them are read.
+    bool build(const SectionedDocument& document, std::size_t messages);
+    bool built() const { return m_buildingList >= 2; }
 
     const QString& currentUserId() const { return m_userId; }
 
@@ -70,6 +79,9 @@ private:
     QString m_userId;
     QHash<QString, Conversation> m_conversations;
     std::array<std::uint32_t, 2> m_listSizes{};  // entries of the group and direct lists
+    // Where build() goes on: the list (0 group, 1 direct, 2 all read) and the entry in it.
+    std::size_t m_buildingList = 0;
+    std::uint32_t m_buildingAt = 0;
 };
 
 }  // namespace taliro

@@ -4,6 +4,8 @@
 #include "core/chat/chat_selection.h"
 #include "core/chat/workspace_conversation.h"
 
+#include <limits>
+
 namespace taliro {
 
 namespace {
@@ -31,11 +33,28 @@ ChatDocumentLookups::people(const WorkspaceDocument& document) const
 const ChatConversationIndex& ChatDocumentLookups::index(const WorkspaceDocument& document,
                                                         const QString& userId) const
 {
-    if (!currentIndex(document, userId)) {
-        m_index.emplace(documentOf(document), userId);
-        m_indexSections.stamp(documentOf(document));
-    }
+    if (!currentIndex(document, userId))
+        buildIndex(document, userId, std::numeric_limits<std::size_t>::max());
     return *m_index;
+}
+
+bool ChatDocumentLookups::buildIndex(const WorkspaceDocument& document, const QString& userId,
+                                     std::size_t messages) const
+{
+    if (currentIndex(document, userId))
+        return true;
+    const SectionedDocument& lists = documentOf(document);
+    if (!m_building || !m_buildingSections.matches(lists)
+        || m_building->currentUserId() != userId) {
+        m_building.emplace(userId);
+        m_buildingSections.stamp(lists);
+    }
+    if (!m_building->build(lists, messages))
+        return false;
+    m_index = std::move(*m_building);
+    m_building.reset();
+    m_indexSections.stamp(lists);
+    return true;
 }
 
 const ChatConversationIndex* ChatDocumentLookups::currentIndex(const WorkspaceDocument& document,

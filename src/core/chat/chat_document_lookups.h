@@ -32,6 +32,10 @@ public:
     // The index when it has been made for `document` and `userId`, else null (nothing made).
     const ChatConversationIndex* currentIndex(const WorkspaceDocument& document,
                                               const QString& userId) const;
+    // Makes the index of `document` for `userId` a share at a time: reads up to `messages` more
+    // of its messages; true once the index is made (index() then gives it without a pass).
+    bool buildIndex(const WorkspaceDocument& document, const QString& userId,
+                    std::size_t messages) const;
     // The first group ("group") or contact other than the user ("direct") with that id, or null.
     const JsonObject* entry(const WorkspaceDocument& document, const QString& userId,
                             const QString& kind, const QString& id) const;
@@ -55,6 +59,9 @@ private:
     // message into the indexed one is adopted without a new pass.
     mutable std::optional<ChatConversationIndex> m_index;
     mutable SectionStamp m_indexSections{{"groupMessages", "directMessages"}};
+    // buildIndex(): the index being made, of the sections m_buildingSections stamped.
+    mutable std::optional<ChatConversationIndex> m_building;
+    mutable SectionStamp m_buildingSections{{"groupMessages", "directMessages"}};
     bool m_merging = false;
     struct EntryLookup
     {

@@ -39,10 +39,13 @@ struct ChatWorkspaceInputs
     AudioClipPlayerFactory audioPlayer;
     AppBrand brand;
     JsonObject user;  // "id", "tenantId", "role", "name", "account", "favorites"
-    WorkspaceDocument workspace;  // the normalised bootstrap document
+    WorkspaceDocument workspace;  // the chat's sections of the normalised bootstrap document
     bool loading = false;  // a refresh of the root is under way
     std::optional<QString> error;  // the root's last refresh error
     int revision = 0;  // raised by the root on live chat-message events
+    // Raised by every document the root fetched (sign-in, refresh, resync, a live event's
+    // refetch), also when the chat's sections came back the same.
+    quint64 refetches = 0;
     RefreshOp refresh;
     // The root's refresh giving the document it kept (null when there is none) and failing
     // with the fetch's failure: the chat's reload asks the root for every fresh document.

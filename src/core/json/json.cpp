@@ -246,6 +246,23 @@ std::optional<JsonValue> IncrementalJsonParser::finish()
     return m_state->parser.handler().values.release();
 }
 
+std::size_t unfinishedUtf8Tail(std::string_view text)
+{
+    // Back over at most three continuation bytes to the byte the last character began with.
+    std::size_t continuations = 0;
+    std::size_t at = text.size();
+    while (at > 0 && continuations < 3
+           && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) {
+        ++continuations;
+        --at;
+    }
+    if (at == 0)
+        return 0;
+    const auto lead = static_cast<unsigned char>(text[at - 1]);
+    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return continuations + 1 < length ? continuations + 1 : 0;
+}
+
 bool isTruncatedJson(std::string_view text)
 {
     if (std::all_of(text.begin(), text.end(),

@@ -63,6 +63,8 @@ private:
 
 // True when `bytes` is well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
+// How many of the last bytes of `text` begin a character that is not ended there (0 to 3).
+std::size_t unfinishedUtf8Tail(std::string_view text);
 
 // Checks bytes handed in parts as they arrive for well-formed UTF-8, keeping none of them but
 // a character split between two parts: valid() after the last part is what isValidUtf8 says

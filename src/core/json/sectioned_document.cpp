@@ -2,6 +2,10 @@
 
 #include "core/json/small_block_resource.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <deque>
 #include <functional>
 
 namespace taliro {
@@ -13,15 +17,87 @@ SectionPrint SectionPrint::of(std::string_view text)
     return SectionPrint{text.size(), std::hash<std::string_view>{}(text)};
 }
 
+// Destroys the sections let go of: a small one at once; one of many values (a list of ten
+// thousand records takes some milliseconds to take apart) a share of its values per turn of the
+// event loop, the last ones first.
+class SectionRelease
+{
+public:
+    static constexpr std::size_t kValuesAtOnce = 2000;
+
+    static void release(const DocumentSection* section)
+    {
+        // Made by makeSection or adoptSection, never const itself.
+        std::unique_ptr<DocumentSection> owned(const_cast<DocumentSection*>(section));
+        const QCoreApplication* application = QCoreApplication::instance();
+        if (!application || QThread::currentThread() != application->thread()
+            || valuesIn(owned->m_value) <= kValuesAtOnce)
+            return;
+        waiting().push_back(std::move(owned));
+        schedule();
+    }
+
+private:
+    static std::size_t valuesIn(const JsonValue& value)
+    {
+        if (const JsonArray* array = value.if_array())
+            return array->size();
+        if (const JsonObject* object = value.if_object())
+            return object->size();
+        return 0;
+    }
+
+    static std::deque<std::unique_ptr<DocumentSection>>& waiting()
+    {
+        static std::deque<std::unique_ptr<DocumentSection>> sections;
+        return sections;
+    }
+
+    static void schedule()
+    {
+        static bool scheduled = false;
+        if (scheduled)
+            return;
+        scheduled = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                scheduled = false;
+                step();
+            },
+            Qt::QueuedConnection);
+    }
+
+    static void step()
+    {
+        std::size_t budget = kValuesAtOnce;
+        auto& sections = waiting();
+        while (budget > 0 && !sections.empty()) {
+            JsonValue& value = sections.front()->m_value;
+            if (JsonArray* array = value.if_array(); array && !array->empty()) {
+                const std::size_t taken = std::min(budget, array->size());
+                array->erase(array->end() - std::ptrdiff_t(taken), array->end());
+                budget -= taken;
+            } else if (JsonObject* object = value.if_object(); object && !object->empty()) {
+                for (; budget > 0 && !object->empty(); --budget)
+                    object->erase(std::prev(object->end()));
+            } else {
+                sections.pop_front();
+            }
+        }
+        if (!sections.empty())
+            schedule();
+    }
+};
+
 SectionPtr makeSection(const JsonValue& value)
 {
-    return std::make_shared<const DocumentSection>(
-        JsonValue(value, SmallBlockResource::forAnswer()));
+    return adoptSection(JsonValue(value, SmallBlockResource::forAnswer()));
 }
 
 SectionPtr adoptSection(JsonValue value, SectionPrint print)
 {
-    return std::make_shared<const DocumentSection>(std::move(value), print);
+    return SectionPtr(new DocumentSection(std::move(value), print), &SectionRelease::release);
 }
 
 SectionedDocument::SectionedDocument(const JsonObject& object)

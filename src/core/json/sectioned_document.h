@@ -35,7 +35,9 @@ struct SectionPrint
     friend bool operator==(const SectionPrint&, const SectionPrint&) = default;
 };
 
-// One top-level value in storage of its own (the storage lives as long as the value).
+// One top-level value in storage of its own (the storage lives as long as the value). A large
+// section let go of is destroyed a part at a time, between turns of the event loop, so letting
+// go of a replaced document never holds the thread long.
 class DocumentSection
 {
 public:
@@ -48,6 +50,7 @@ public:
     const SectionPrint& print() const { return m_print; }
 
 private:
+    friend class SectionRelease;
     JsonValue m_value;
     SectionPrint m_print;
 };

@@ -31,10 +31,13 @@ QString RealtimeCursorFile::load()
 
 QCoro::Task<void> RealtimeCursorFile::save(QString id)
 {
-    // A few bytes through a temporary file and a rename: done at once on the calling thread.
+    // A few bytes through a temporary file and a rename, done at once on the calling thread for
+    // every live event: handed to the system without waiting on the disk, which could stall the
+    // window for a tenth of a second. A power cut may cost the resume id; the stream then starts
+    // without one.
     const QString file = path();
     if (!file.isEmpty())
-        storage::writeFileAtomically(file, id.toUtf8());
+        storage::writeFileAtomically(file, id.toUtf8(), nullptr, storage::FileSync::toSystem);
     co_return;
 }
 

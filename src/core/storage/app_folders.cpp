@@ -187,7 +187,8 @@ QString downloadFolder()
     return prepared(QDir(base).filePath(QStringLiteral("taliro-attachments")));
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                         FileSync sync)
 {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -227,7 +228,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     // The mode is set on the open file too: the umask may have narrowed it, never widened it,
     // but a file that holds secrets says 0600 explicitly.
     if (!writeAll(file.get(), bytes) || ::fchmod(file.get(), kFileMode) != 0
-        || ::fsync(file.get()) != 0)
+        || (sync == FileSync::toDisk && ::fsync(file.get()) != 0))
         return discard(errno);
     if (!file.reset())
         return discard(errno);

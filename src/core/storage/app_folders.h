@@ -36,7 +36,13 @@ bool ensurePrivateFolder(const QString& path);
 // Writes `bytes` as the whole content of `path` (0600) through a new temporary file of the same
 // folder and a rename, so a crash never leaves a half-written file and a link at `path` is
 // replaced, never followed. The folder itself must not be a link.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// `toDisk` waits until the bytes are on the disk before the rename, so a power cut leaves the old
+// or the new content; `toSystem` hands them to the system only, for a file written so often that
+// waiting on the disk would stall the caller and whose loss costs little (a power cut may then
+// leave it empty).
+enum class FileSync { toDisk, toSystem };
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                         FileSync sync = FileSync::toDisk);
 
 // Whether `name` is one of the files the client keeps in its data folder ("session.dpapi",
 // "realtime.cursor", "remembered_brand.json", "chat_state_" + user + ".json").

@@ -28,17 +28,21 @@ WorkspaceRow contactGroupRow(const JsonObject& group)
     return row;
 }
 
+WorkspaceListPlan contactPlan(const SectionedDocument& document)
+{
+    WorkspaceListPlan plan;
+    plan.title = QStringLiteral("通讯录");
+    plan.emptyText = QStringLiteral("暂无数据");
+    const std::size_t users = plan.add(maps(field(document, "users")), contactUserRow);
+    const std::size_t groups = plan.add(maps(field(document, "serviceGroups")), contactGroupRow);
+    plan.subtitle = QString::number(users) + QStringLiteral(" 位成员 · ") + QString::number(groups)
+        + QStringLiteral(" 个服务群");
+    return plan;
+}
+
 WorkspaceListContent contactList(const SectionedDocument& document)
 {
-    WorkspaceListContent content;
-    content.title = QStringLiteral("通讯录");
-    content.emptyText = QStringLiteral("暂无数据");
-    const std::size_t users = appendRows(content.rows, field(document, "users"), contactUserRow);
-    const std::size_t groups
-        = appendRows(content.rows, field(document, "serviceGroups"), contactGroupRow);
-    content.subtitle = QString::number(users) + QStringLiteral(" 位成员 · ")
-        + QString::number(groups) + QStringLiteral(" 个服务群");
-    return content;
+    return contactPlan(document).content();
 }
 
 }  // namespace taliro::workspace_pages

@@ -6,6 +6,7 @@
 
 namespace taliro::workspace_pages {
 
+WorkspaceListPlan contactPlan(const SectionedDocument& document);
 WorkspaceListContent contactList(const SectionedDocument& document);
 WorkspaceRow contactUserRow(const JsonObject& user);
 WorkspaceRow contactGroupRow(const JsonObject& group);

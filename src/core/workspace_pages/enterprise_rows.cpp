@@ -82,7 +82,7 @@ QString handoffFinanceLabel(const JsonObject& handoff)
     return QString::number(orders) + QStringLiteral(" 笔处理中");
 }
 
-WorkspaceListContent customerList(const SectionedDocument& document)
+WorkspaceListPlan customerPlan(const SectionedDocument& document)
 {
     const auto handoffs = maps(field(document, "customerInvitationHandoffs"));
     std::vector<const JsonObject*> customers;
@@ -96,69 +96,81 @@ WorkspaceListContent customerList(const SectionedDocument& document)
                 customers.push_back(user);
         }
     }
-    WorkspaceListContent content;
-    content.title = QStringLiteral("客户");
-    content.subtitle = QString::number(customers.size()) + QStringLiteral(" 位客户 · ")
+    WorkspaceListPlan plan;
+    plan.title = QStringLiteral("客户");
+    plan.subtitle = QString::number(customers.size()) + QStringLiteral(" 位客户 · ")
         + QString::number(handoffs.size()) + QStringLiteral(" 条邀请交接");
-    content.emptyText = QStringLiteral("暂无客户记录");
-    content.rows.reserve(customers.size() + handoffs.size());
-    for (const auto* customer : customers)
-        content.rows.push_back(customerRow(*customer));
-    for (const auto* handoff : handoffs)
-        content.rows.push_back(handoffRow(*handoff));
-    return content;
+    plan.emptyText = QStringLiteral("暂无客户记录");
+    plan.entries.reserve(customers.size() + handoffs.size());
+    plan.add(customers, customerRow);
+    plan.add(handoffs, handoffRow);
+    return plan;
+}
+
+WorkspaceListContent customerList(const SectionedDocument& document)
+{
+    return customerPlan(document).content();
+}
+
+WorkspaceListPlan approvalPlan(const SectionedDocument& document)
+{
+    auto templateNames = std::make_shared<QHash<QString, QString>>();
+    for (const auto* entry : maps(field(document, "approvalTemplates")))
+        templateNames->insert(valueForm(*entry, {"id"}),
+                              text(*entry, {"name", "title"}, QStringLiteral("审批")));
+
+    const auto approvals = maps(field(document, "approvals"));
+    WorkspaceListPlan plan;
+    plan.title = QStringLiteral("审批");
+    plan.subtitle = QString::number(approvals.size()) + QStringLiteral(" 条审批记录");
+    plan.emptyText = QStringLiteral("暂无审批记录");
+    plan.add(approvals, [templateNames](const JsonObject& approval) {
+        const auto found = templateNames->constFind(valueForm(approval, {"templateId"}));
+        const QString fallback
+            = found != templateNames->constEnd() ? *found : QStringLiteral("审批申请");
+        WorkspaceRow row;
+        row.icon = RowIcon::approval;
+        row.title = text(approval, {"title", "name", "scene"}, fallback);
+        row.subtitle = parts(approval, {"requesterName", "statusLabel", "status", "createdAt"});
+        row.entry = &approval;
+        return row;
+    });
+    return plan;
 }
 
 WorkspaceListContent approvalList(const SectionedDocument& document)
 {
-    QHash<QString, QString> templateNames;
-    for (const auto* entry : maps(field(document, "approvalTemplates")))
-        templateNames.insert(valueForm(*entry, {"id"}),
-                             text(*entry, {"name", "title"}, QStringLiteral("审批")));
+    return approvalPlan(document).content();
+}
 
-    const auto approvals = maps(field(document, "approvals"));
-    WorkspaceListContent content;
-    content.title = QStringLiteral("审批");
-    content.subtitle = QString::number(approvals.size()) + QStringLiteral(" 条审批记录");
-    content.emptyText = QStringLiteral("暂无审批记录");
-    content.rows.reserve(approvals.size());
-    for (const auto* approval : approvals) {
-        const auto found = templateNames.constFind(valueForm(*approval, {"templateId"}));
-        const QString fallback
-            = found != templateNames.constEnd() ? *found : QStringLiteral("审批申请");
+WorkspaceListPlan schedulePlan(const SectionedDocument& document)
+{
+    WorkspaceListPlan plan;
+    plan.title = QStringLiteral("日程");
+    plan.emptyText = QStringLiteral("暂无日程");
+    plan.add(maps(field(document, "teacherAvailability")), [](const JsonObject& entry) {
         WorkspaceRow row;
-        row.icon = RowIcon::approval;
-        row.title = text(*approval, {"title", "name", "scene"}, fallback);
-        row.subtitle = parts(*approval, {"requesterName", "statusLabel", "status", "createdAt"});
-        row.entry = approval;
-        content.rows.push_back(std::move(row));
-    }
-    return content;
+        row.icon = RowIcon::calendar;
+        row.title = text(entry, {"teacherName", "userName", "name"}, QStringLiteral("日程"));
+        row.subtitle = parts(entry, {"date", "startAt", "endAt", "availableTime", "status"});
+        row.entry = &entry;
+        return row;
+    });
+    plan.add(maps(field(document, "meetingRecords")), [](const JsonObject& entry) {
+        WorkspaceRow row;
+        row.icon = RowIcon::videoCall;
+        row.title = text(entry, {"title", "meetingTitle", "roomName"}, QStringLiteral("会议日程"));
+        row.subtitle = parts(entry, {"startedAt", "endedAt", "status"});
+        row.entry = &entry;
+        return row;
+    });
+    plan.subtitle = QString::number(plan.entries.size()) + QStringLiteral(" 条日程");
+    return plan;
 }
 
 WorkspaceListContent scheduleList(const SectionedDocument& document)
 {
-    WorkspaceListContent content;
-    content.title = QStringLiteral("日程");
-    content.emptyText = QStringLiteral("暂无日程");
-    for (const auto* entry : maps(field(document, "teacherAvailability"))) {
-        WorkspaceRow row;
-        row.icon = RowIcon::calendar;
-        row.title = text(*entry, {"teacherName", "userName", "name"}, QStringLiteral("日程"));
-        row.subtitle = parts(*entry, {"date", "startAt", "endAt", "availableTime", "status"});
-        row.entry = entry;
-        content.rows.push_back(std::move(row));
-    }
-    for (const auto* entry : maps(field(document, "meetingRecords"))) {
-        WorkspaceRow row;
-        row.icon = RowIcon::videoCall;
-        row.title = text(*entry, {"title", "meetingTitle", "roomName"}, QStringLiteral("会议日程"));
-        row.subtitle = parts(*entry, {"startedAt", "endedAt", "status"});
-        row.entry = entry;
-        content.rows.push_back(std::move(row));
-    }
-    content.subtitle = QString::number(content.rows.size()) + QStringLiteral(" 条日程");
-    return content;
+    return schedulePlan(document).content();
 }
 
 }  // namespace taliro::workspace_pages

@@ -13,8 +13,11 @@ QString handoffMatchLabel(const JsonObject& handoff);
 // read as a whole decimal integer, so a real 2.0 counts as 0.
 QString handoffFinanceLabel(const JsonObject& handoff);
 
+WorkspaceListPlan customerPlan(const SectionedDocument& document);
 WorkspaceListContent customerList(const SectionedDocument& document);
+WorkspaceListPlan approvalPlan(const SectionedDocument& document);
 WorkspaceListContent approvalList(const SectionedDocument& document);
+WorkspaceListPlan schedulePlan(const SectionedDocument& document);
 WorkspaceListContent scheduleList(const SectionedDocument& document);
 
 }  // namespace taliro::workspace_pages

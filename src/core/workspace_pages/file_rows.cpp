@@ -43,25 +43,28 @@ std::vector<const JsonObject*> mergedFiles(const SectionedDocument& document)
     return merged;
 }
 
-WorkspaceListContent fileList(const SectionedDocument& document)
+WorkspaceListPlan filePlan(const SectionedDocument& document)
 {
-    const auto files = mergedFiles(document);
-    WorkspaceListContent content;
-    content.title = QStringLiteral("文件");
-    content.subtitle = QString::number(files.size()) + QStringLiteral(" 个文件");
-    content.emptyText = QStringLiteral("暂无共享文件");
-    content.rows.reserve(files.size());
-    for (const auto* entry : files) {
+    WorkspaceListPlan plan;
+    plan.title = QStringLiteral("文件");
+    plan.emptyText = QStringLiteral("暂无共享文件");
+    plan.add(mergedFiles(document), [](const JsonObject& entry) {
         WorkspaceRow row;
         row.icon = RowIcon::file;
-        row.title = shownName(*entry, QStringLiteral("未命名文件"));
+        row.title = shownName(entry, QStringLiteral("未命名文件"));
         row.subtitle
-            = parts(*entry, {"areaName", "categoryName", "mimeType", "updatedAt", "createdAt"});
+            = parts(entry, {"areaName", "categoryName", "mimeType", "updatedAt", "createdAt"});
         row.tappable = true;
-        row.entry = entry;
-        content.rows.push_back(std::move(row));
-    }
-    return content;
+        row.entry = &entry;
+        return row;
+    });
+    plan.subtitle = QString::number(plan.entries.size()) + QStringLiteral(" 个文件");
+    return plan;
+}
+
+WorkspaceListContent fileList(const SectionedDocument& document)
+{
+    return filePlan(document).content();
 }
 
 FileOpenTarget fileOpenTarget(const JsonObject& entry)

@@ -18,6 +18,7 @@ namespace taliro::workspace_pages {
 std::vector<const JsonObject*> mergedFiles(const SectionedDocument& document);
 // Pointers into the document: one made on the spot of an object would be gone with the call.
 std::vector<const JsonObject*> mergedFiles(const JsonObject&) = delete;
+WorkspaceListPlan filePlan(const SectionedDocument& document);
 WorkspaceListContent fileList(const SectionedDocument& document);
 
 struct FileOpenTarget

@@ -17,15 +17,20 @@ WorkspaceRow notificationRow(const JsonObject& entry)
     return row;
 }
 
+WorkspaceListPlan notificationPlan(const SectionedDocument& document)
+{
+    WorkspaceListPlan plan;
+    plan.title = QStringLiteral("通知");
+    plan.emptyText = QStringLiteral("暂无数据");
+    for (const auto key : {"architectureNotifications", "notifications"})
+        plan.add(maps(field(document, key)), notificationRow);
+    plan.subtitle = QString::number(plan.entries.size()) + QStringLiteral(" 条通知");
+    return plan;
+}
+
 WorkspaceListContent notificationList(const SectionedDocument& document)
 {
-    WorkspaceListContent content;
-    content.title = QStringLiteral("通知");
-    content.emptyText = QStringLiteral("暂无数据");
-    for (const auto key : {"architectureNotifications", "notifications"})
-        appendRows(content.rows, field(document, key), notificationRow);
-    content.subtitle = QString::number(content.rows.size()) + QStringLiteral(" 条通知");
-    return content;
+    return notificationPlan(document).content();
 }
 
 std::optional<QString> notificationReadPath(const JsonObject& entry)

@@ -9,6 +9,7 @@
 namespace taliro::workspace_pages {
 
 // "architectureNotifications" then "notifications", no de-duplication; every row tappable.
+WorkspaceListPlan notificationPlan(const SectionedDocument& document);
 WorkspaceListContent notificationList(const SectionedDocument& document);
 WorkspaceRow notificationRow(const JsonObject& entry);
 

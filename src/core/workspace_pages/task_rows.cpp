@@ -28,17 +28,22 @@ QString taskKey(const JsonObject& entry)
     return valueForm(entry, {"id", "runId"});
 }
 
+WorkspaceListPlan taskPlan(const SectionedDocument& document)
+{
+    WorkspaceListPlan plan;
+    plan.title = QStringLiteral("任务");
+    plan.emptyText = QStringLiteral("暂无数据");
+    for (const auto key : {"architectureTasks", "tasks", "planTasks"})
+        plan.add(maps(field(document, key)), taskRow);
+    plan.subtitle = plan.entries.empty()
+        ? QStringLiteral("当前没有待办任务")
+        : QString::number(plan.entries.size()) + QStringLiteral(" 项任务");
+    return plan;
+}
+
 WorkspaceListContent taskList(const SectionedDocument& document)
 {
-    WorkspaceListContent content;
-    content.title = QStringLiteral("任务");
-    content.emptyText = QStringLiteral("暂无数据");
-    for (const auto key : {"architectureTasks", "tasks", "planTasks"})
-        appendRows(content.rows, field(document, key), taskRow);
-    content.subtitle = content.rows.empty()
-        ? QStringLiteral("当前没有待办任务")
-        : QString::number(content.rows.size()) + QStringLiteral(" 项任务");
-    return content;
+    return taskPlan(document).content();
 }
 
 ChannelTaskDialogContent channelTaskDialogContent(const JsonObject& entry)

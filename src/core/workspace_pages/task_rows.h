@@ -12,6 +12,7 @@ namespace taliro::workspace_pages {
 
 // "architectureTasks", "tasks", "planTasks" in that order; only architecture-channel tasks
 // are tappable.
+WorkspaceListPlan taskPlan(const SectionedDocument& document);
 WorkspaceListContent taskList(const SectionedDocument& document);
 // The identity of a task across refreshes: its "id", else (a channel task) its "runId".
 QString taskKey(const JsonObject& entry);

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace taliro::workspace_pages {
 
 std::vector<const JsonObject*> maps(const JsonValue& value)
@@ -19,14 +21,34 @@ std::vector<const JsonObject*> maps(const JsonValue& value)
     return out;
 }
 
-std::size_t appendRows(std::vector<WorkspaceRow>& rows, const JsonValue& value,
-                       WorkspaceRow (*makeRow)(const JsonObject&))
+std::size_t WorkspaceListPlan::add(const std::vector<const JsonObject*>& more, RowMaker make)
 {
-    const auto objects = maps(value);
-    rows.reserve(rows.size() + objects.size());
-    for (const auto* object : objects)
-        rows.push_back(makeRow(*object));
-    return objects.size();
+    entries.insert(entries.end(), more.begin(), more.end());
+    if (!more.empty())
+        m_runs.push_back(Run{entries.size(), std::move(make)});
+    return more.size();
+}
+
+std::size_t WorkspaceListPlan::makeRows(std::size_t next, std::size_t count,
+                                        std::vector<WorkspaceRow>& rows) const
+{
+    const std::size_t end = std::min(entries.size(), next + count);
+    auto run = std::upper_bound(m_runs.begin(), m_runs.end(), next,
+                                [](std::size_t at, const Run& r) { return at < r.end; });
+    for (; next < end; ++next) {
+        while (run->end <= next)
+            ++run;
+        rows.push_back(run->make(*entries[next]));
+    }
+    return next;
+}
+
+WorkspaceListContent WorkspaceListPlan::content() const
+{
+    WorkspaceListContent content{title, subtitle, emptyText, {}};
+    content.rows.reserve(entries.size());
+    makeRows(0, entries.size(), content.rows);
+    return content;
 }
 
 const JsonObject& mapOf(const JsonValue& value)

@@ -26,11 +26,6 @@ using Keys = std::initializer_list<std::string_view>;
 // The pointers point into `value`.
 std::vector<const JsonObject*> maps(const JsonValue& value);
 
-// Appends the row `makeRow` builds of every object of the list `value` (see maps()); gives how
-// many it appended.
-std::size_t appendRows(std::vector<WorkspaceRow>& rows, const JsonValue& value,
-                       WorkspaceRow (*makeRow)(const JsonObject&));
-
 // The object itself, or an empty object for anything else.
 const JsonObject& mapOf(const JsonValue& value);
 

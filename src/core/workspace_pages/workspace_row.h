@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace taliro::workspace_pages {
@@ -52,6 +53,38 @@ struct WorkspaceListContent
     QString subtitle;
     QString emptyText;
     std::vector<WorkspaceRow> rows;
+};
+
+// How a list is made of its document: its texts and its entries in row order, each with how its
+// row is made (the entries point into the document). Finding the entries is a quick pass; making
+// their rows (the texts a person reads) is what takes the time, so a page can make them a share
+// at a time.
+struct WorkspaceListPlan
+{
+    using RowMaker = std::function<WorkspaceRow(const JsonObject&)>;
+
+    QString title;
+    QString subtitle;
+    QString emptyText;
+    std::vector<const JsonObject*> entries;
+
+    // Appends `more`, their rows made by `make`; gives how many were appended.
+    std::size_t add(const std::vector<const JsonObject*>& more, RowMaker make);
+    // Appends to `rows` the rows of the entries from `next` on, at most `count` of them; gives
+    // the place of the first entry whose row is not made yet.
+    std::size_t makeRows(std::size_t next, std::size_t count,
+                         std::vector<WorkspaceRow>& rows) const;
+    // The whole list, every row made.
+    WorkspaceListContent content() const;
+
+private:
+    // The entries up to `end` (from the previous run's end) are made by `make`.
+    struct Run
+    {
+        std::size_t end = 0;
+        RowMaker make;
+    };
+    std::vector<Run> m_runs;
 };
 
 }  // namespace taliro::workspace_pages

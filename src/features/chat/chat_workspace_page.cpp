@@ -54,6 +54,9 @@ namespace taliro::chat {
 
 namespace {
 
+// Messages read into the conversations' index per turn of the event loop: a few milliseconds.
+constexpr std::size_t kMessagesIndexedPerTurn = 10000;
+
 QLineEdit* searchField(const QString& hint, int height)
 {
     auto* field = new QLineEdit();
@@ -285,6 +288,10 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     connect(m_messageModel, &QAbstractItemModel::rowsInserted, this, updateEmpty);
     connect(m_chat, &ChatController::messageLoadingChanged, this, updateEmpty);
     // The older-messages row's spinner turns while a load of the conversation runs.
+    m_indexTurns = new QTimer(this);
+    m_indexTurns->setSingleShot(true);
+    m_indexTurns->setInterval(0);
+    connect(m_indexTurns, &QTimer::timeout, this, &ChatWorkspacePage::rebuildSidebar);
     m_olderSpinnerTimer = new QTimer(this);
     m_olderSpinnerTimer->setInterval(80);
     connect(m_olderSpinnerTimer, &QTimer::timeout, this, [this] {
@@ -584,6 +591,13 @@ void ChatWorkspacePage::rebuildSidebar()
         return;
     }
     m_sidebarStale = false;
+    // What the rows show of each conversation comes from the index of the document's messages:
+    // of many messages it is made a share per turn (typing goes on meanwhile), the rows after.
+    if (!m_chat->buildConversationIndex(kMessagesIndexedPerTurn)) {
+        m_indexTurns->start();
+        return;
+    }
+    m_indexTurns->stop();
     const bool groups = m_chat->section() == ChatSection::groups;
     m_groupsTab->setChecked(groups);
     m_friendsTab->setChecked(!groups);

@@ -166,6 +166,8 @@ private:
     ComposerVoiceBar* m_voiceBar = nullptr;
     ui::ButtonSpinner* m_microphoneSpinner = nullptr;
     QTimer* m_olderSpinnerTimer = nullptr;
+    // Goes on making the conversations' index, a share per turn, then the sidebar's rows.
+    QTimer* m_indexTurns = nullptr;
     ChatConversationTools* m_tools = nullptr;
 
     ChatMeetingFlow* m_meetings = nullptr;

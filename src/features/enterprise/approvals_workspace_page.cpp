@@ -5,7 +5,7 @@
 namespace taliro::enterprise {
 
 ApprovalsWorkspacePage::ApprovalsWorkspacePage(QWidget* parent)
-    : EnterpriseListPage(&workspace_pages::approvalList, parent)
+    : EnterpriseListPage(&workspace_pages::approvalPlan, parent)
 {
     setObjectName(QStringLiteral("approvals-page"));
 }

@@ -5,7 +5,7 @@
 namespace taliro::enterprise {
 
 CustomersWorkspacePage::CustomersWorkspacePage(QWidget* parent)
-    : EnterpriseListPage(&workspace_pages::customerList, parent)
+    : EnterpriseListPage(&workspace_pages::customerPlan, parent)
 {
     setObjectName(QStringLiteral("customers-page"));
 }

@@ -31,7 +31,7 @@ void FilesWorkspacePage::setInputs(const FilesPageInputs& inputs)
 {
     m_fetcher = inputs.fetcher;
     m_opener = inputs.opener;
-    shell::showListDocument(inputs.document, m_document, m_frame, m_list, fileList);
+    shell::showListDocument(inputs.document, m_document, m_frame, m_list, filePlan);
 }
 
 void FilesWorkspacePage::openRow(int row)
@@ -83,10 +83,8 @@ QCoro::Task<void> FilesWorkspacePage::openFile(JsonObject entry)
             Q_EMIT fileSaved(outcome.path, true);
         }
         co_return;
-    } catch (const AppException& error) {
-        failure = error.message();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = failureText(std::current_exception());
     }
     if (!self)
         co_return;

@@ -5,7 +5,7 @@
 namespace taliro::enterprise {
 
 ScheduleWorkspacePage::ScheduleWorkspacePage(QWidget* parent)
-    : EnterpriseListPage(&workspace_pages::scheduleList, parent)
+    : EnterpriseListPage(&workspace_pages::schedulePlan, parent)
 {
     setObjectName(QStringLiteral("schedule-page"));
 }

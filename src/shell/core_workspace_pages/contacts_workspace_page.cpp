@@ -18,7 +18,7 @@ ContactsWorkspacePage::ContactsWorkspacePage(QWidget* parent)
 void ContactsWorkspacePage::setDocument(WorkspaceDocument document)
 {
     showListDocument(std::move(document), m_document, m_frame, m_list,
-                     workspace_pages::contactList);
+                     workspace_pages::contactPlan);
 }
 
 }  // namespace taliro::shell

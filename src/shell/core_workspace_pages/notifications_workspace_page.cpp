@@ -29,7 +29,7 @@ NotificationsWorkspacePage::NotificationsWorkspacePage(QWidget* parent)
 void NotificationsWorkspacePage::setInputs(WorkspaceDocument document, PutOp put, RefreshOp refresh)
 {
     m_controller->setInputs(std::move(put), std::move(refresh));
-    showListDocument(std::move(document), m_document, m_frame, m_list, notificationList);
+    showListDocument(std::move(document), m_document, m_frame, m_list, notificationPlan);
 }
 
 void NotificationsWorkspacePage::openRow(int row)

@@ -37,7 +37,7 @@ TasksWorkspacePage::TasksWorkspacePage(ui::ToastHost* toast, QWidget* parent)
 void TasksWorkspacePage::setInputs(WorkspaceDocument document, PostOp post, RefreshOp refresh)
 {
     m_controller->setInputs(std::move(post), std::move(refresh));
-    showListDocument(std::move(document), m_document, m_frame, m_list, taskList);
+    showListDocument(std::move(document), m_document, m_frame, m_list, taskPlan);
 }
 
 void TasksWorkspacePage::openRow(int row)

@@ -1,5 +1,7 @@
 #include "shell/core_workspace_pages/workspace_list_view.h"
 
+#include <QTimer>
+
 #include "core/workspace_pages/workspace_row_model.h"
 #include "shell/core_workspace_pages/page_frame.h"
 #include "ui/accessibility.h"
@@ -150,6 +152,10 @@ WorkspaceListView::WorkspaceListView(QWidget* parent)
         if (row && row->tappable)
             Q_EMIT rowActivated(index.row());
     });
+    m_nextRows = new QTimer(this);
+    m_nextRows->setSingleShot(true);
+    m_nextRows->setInterval(0);
+    connect(m_nextRows, &QTimer::timeout, this, &WorkspaceListView::makeRows);
 }
 
 WorkspaceListView::~WorkspaceListView() = default;
@@ -164,6 +170,35 @@ void WorkspaceListView::setContent(std::shared_ptr<const void> keepAlive,
     const bool empty = content.rows.empty();
     m_model->setRows(std::move(keepAlive), std::move(content.rows));
     m_stack->setCurrentWidget(empty ? static_cast<QWidget*>(m_empty) : m_list);
+}
+
+void WorkspaceListView::setPlan(
+    std::shared_ptr<const void> keepAlive, workspace_pages::WorkspaceListPlan plan,
+    std::function<void(const workspace_pages::WorkspaceListContent&)> shown)
+{
+    // A plan still being made is dropped: the new one is of the newer document.
+    m_making.emplace(Making{std::move(keepAlive), std::move(plan), std::move(shown), {}, 0});
+    m_making->rows.reserve(m_making->plan.entries.size());
+    makeRows();
+}
+
+void WorkspaceListView::makeRows()
+{
+    if (!m_making)
+        return;
+    Making& making = *m_making;
+    making.next = making.plan.makeRows(making.next, kRowsPerTurn, making.rows);
+    if (making.next < making.plan.entries.size()) {
+        m_nextRows->start();
+        return;
+    }
+    Making made = std::move(*m_making);
+    m_making.reset();
+    workspace_pages::WorkspaceListContent content{made.plan.title, made.plan.subtitle,
+                                                  made.plan.emptyText, std::move(made.rows)};
+    if (made.shown)
+        made.shown(content);
+    setContent(std::move(made.keepAlive), std::move(content));
 }
 
 const workspace_pages::WorkspaceRow* WorkspaceListView::rowAt(int row) const

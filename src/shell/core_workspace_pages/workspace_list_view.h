@@ -12,9 +12,13 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QLabel;
+class QTimer;
 class QListView;
 class QStackedLayout;
 
@@ -50,6 +54,13 @@ public:
     // `content.rows` point into `keepAlive`.
     void setContent(std::shared_ptr<const void> keepAlive,
                     workspace_pages::WorkspaceListContent content);
+    // Shows the list `plan` makes of the document `keepAlive` holds: its rows made a share per
+    // turn of the event loop when they are many (the rows shown before stay until all are made),
+    // then put in the list at once; `shown` is told when they are.
+    void setPlan(std::shared_ptr<const void> keepAlive, workspace_pages::WorkspaceListPlan plan,
+                 std::function<void(const workspace_pages::WorkspaceListContent&)> shown);
+    // Rows made per turn of the event loop: a few milliseconds' work.
+    static constexpr std::size_t kRowsPerTurn = 2000;
 
     workspace_pages::WorkspaceRowModel* model() const { return m_model; }
     ui::RowListView* listView() const { return m_list; }
@@ -62,10 +73,24 @@ Q_SIGNALS:
     void rowActivated(int row);
 
 private:
+    // Makes the next share of the pending plan's rows; puts them in once all are made.
+    void makeRows();
+
     workspace_pages::WorkspaceRowModel* m_model;
     ui::RowListView* m_list;
     QLabel* m_empty;
     QStackedLayout* m_stack;
+    // The plan whose rows are being made (and what keeps its document alive), with those made.
+    struct Making
+    {
+        std::shared_ptr<const void> keepAlive;
+        workspace_pages::WorkspaceListPlan plan;
+        std::function<void(const workspace_pages::WorkspaceListContent&)> shown;
+        std::vector<workspace_pages::WorkspaceRow> rows;
+        std::size_t next = 0;
+    };
+    std::optional<Making> m_making;
+    QTimer* m_nextRows = nullptr;
 };
 
 }  // namespace taliro::shell

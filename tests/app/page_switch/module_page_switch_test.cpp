@@ -695,10 +695,12 @@ void ModulePageSwitchTest::liveEventsFeedThePagesWhoseSectionsChanged_data()
 {
     QTest::addColumn<QString>("changed");
     QTest::addColumn<QStringList>("fed");
-    QTest::newRow("nothing") << QString() << QStringList();
-    QTest::newRow("a section no page reads") << "planArchiveFiles" << QStringList();
-    QTest::newRow("notifications") << "notifications" << QStringList{"notifications"};
-    QTest::newRow("announcements") << "globalAnnouncements" << QStringList{"announcements"};
+    // The chat takes every refetch: it reloads its directory and the open conversation then.
+    QTest::newRow("nothing") << QString() << QStringList{"messages"};
+    QTest::newRow("a section no page reads") << "planArchiveFiles" << QStringList{"messages"};
+    QTest::newRow("notifications") << "notifications" << QStringList{"messages", "notifications"};
+    QTest::newRow("announcements")
+        << "globalAnnouncements" << QStringList{"announcements", "messages"};
     QTest::newRow("meeting records")
         << "meetingRecords"
         << QStringList{"meetings", "messages", "schedule", "subject_planning.classroom"};
@@ -738,11 +740,19 @@ void ModulePageSwitchTest::liveEventsFeedThePagesWhoseSectionsChanged()
     feeds.clear();
     m_server->on("GET", "/api/bootstrap").replyJson(200, sectionsDocument(changed.toStdString()));
     const int fetches = m_server->count("GET", QStringLiteral("/api/bootstrap"));
+    const auto directoryLoads = [this] {
+        const auto requests = m_server->requests();
+        return std::count_if(requests.begin(), requests.end(), [](const RecordedRequest& r) {
+            return r.path.startsWith(QLatin1String("/api/chat/conversations"));
+        });
+    };
+    const auto directories = directoryLoads();
     m_root->handleRealtimeEvent(liveEvent(QStringLiteral("e1")));
     QTRY_VERIFY(m_server->count("GET", QStringLiteral("/api/bootstrap")) == fetches + 1
                 && !m_root->syncing() && m_root->workspace() != before);
     feeds.sort();
     QCOMPARE(feeds, fed);
+    QTRY_VERIFY(directoryLoads() > directories);
     const SectionedDocument& now = *m_root->workspace();
     for (const auto& entry : before->entries()) {
         if (entry.key != changed.toStdString())

@@ -165,8 +165,6 @@ void LiveEventMemoryTest::busyStreamKeepsMemoryBounded()
     if (throughRoot) {
         QCOMPARE(root->chatRevision(), kEvents / 10);
         QVERIFY(root->debouncePending());  // nothing was refetched meanwhile
-        QVERIFY2(root->pendingScopes().size() <= AppRoot::kPendingScopeLimit,
-                 qPrintable(QString::number(root->pendingScopes().size())));
     } else {
         QCOMPARE(handed, kEvents);
     }

@@ -679,6 +679,17 @@ void ApiClientTest::bodyLetGoDecodesAsTheWhole_data()
         << QList<QByteArray>{digits, "\xff"} << QStringLiteral("utf8");
     QTest::newRow("a long number, then its last digits")
         << QList<QByteArray>{digits, "77"} << QString();
+    // Past the parts kept, only the part the parse failed in (and a character the part before
+    // left open) is checked for UTF-8: the parse checked what came before.
+    const QByteArray text = "{\"a\":\"" + QByteArray(BodyReader::kKeptBytes + 1000, 'a');
+    QTest::newRow("a character split between the parts, then a page")
+        << QList<QByteArray>{text + "\xE4", "\xBD\xA0\"} <html>"} << QStringLiteral("format");
+    QTest::newRow("a broken character at the start of a part")
+        << QList<QByteArray>{text, "\xBD\"}"} << QStringLiteral("utf8");
+    QTest::newRow("a broken character after a page")
+        << QList<QByteArray>{text, "\"} <html>", "\xff"} << QStringLiteral("utf8");
+    QTest::newRow("a text ending inside a character")
+        << QList<QByteArray>{text + "\xE4\xBD"} << QStringLiteral("utf8");
 }
 
 // A body whose bytes were let go of after its beginning (read by the reader as ApiClient reads

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void membersInRoleOrder();
     void peopleAreFoundByTheirFirstEntry();
     void lookupsLastWhileTheirSectionsDo();
+    void indexMadeInSharesReadsAsOneMadeAtOnce();
     void rights_data();
     void rights();
     void contextLookups_data();
@@ -296,6 +297,70 @@ void ChatDerivedTest::lookupsLastWhileTheirSectionsDo()
         lookups.latestTime(otherMessages, QStringLiteral("u1"), "group", "g2")
             ->microsecondsSinceEpoch,
         parseAppDateTime(jsonText(QStringLiteral("2026-03-02T08:00:00Z")))->microsecondsSinceEpoch);
+}
+
+// An index made a few messages at a time (across turns of the event loop) holds what one made in
+// one pass holds; the lookups hand it out once made, and index() finishes one half made.
+void ChatDerivedTest::indexMadeInSharesReadsAsOneMadeAtOnce()
+{
+    JsonArray group, direct;
+    for (int i = 0; i < 50; ++i) {
+        const std::string n = std::to_string(i);
+        group.push_back(
+            JsonObject{{"id", "g" + n},
+                       {"groupId", "g" + std::to_string(i % 4)},
+                       {"userId", i % 3 ? "u2" : "u1"},
+                       {"content", "第" + n + "条"},
+                       {"createdAt", "2026-03-01T08:" + std::to_string(10 + i) + ":00Z"}});
+        direct.push_back(
+            JsonObject{{"id", "d" + n},
+                       {"fromUserId", i % 2 ? "u1" : "u" + std::to_string(3 + i % 3)},
+                       {"toUserId", i % 2 ? "u" + std::to_string(3 + i % 3) : "u1"},
+                       {"content", "私信" + n},
+                       {"createdAt", "2026-03-02T09:" + std::to_string(10 + i) + ":00Z"}});
+    }
+    const auto document
+        = makeWorkspaceDocument(JsonObject{{"groupMessages", group}, {"directMessages", direct}});
+    const ChatConversationIndex whole(*document, QStringLiteral("u1"));
+    ChatConversationIndex shares(QStringLiteral("u1"));
+    int calls = 1;
+    while (!shares.build(*document, 7))
+        ++calls;
+    QCOMPARE(calls, 15);  // 100 messages, 7 at a time
+    QStringList keys;
+    for (int i = 0; i < 4; ++i)
+        keys << "group:g" + QString::number(i);
+    for (int i = 3; i < 6; ++i)
+        keys << "direct:u" + QString::number(i);
+    for (const QString& key : keys) {
+        QCOMPARE(shares.latestPreview(key), whole.latestPreview(key));
+        QCOMPARE(shares.latestTime(key)->microsecondsSinceEpoch,
+                 whole.latestTime(key)->microsecondsSinceEpoch);
+        QCOMPARE(shares.unreadAfter(key, "2026-03-01T08:30:00Z"),
+                 whole.unreadAfter(key, "2026-03-01T08:30:00Z"));
+        const QString kind = key.section(u':', 0, 0);
+        QCOMPARE(shares.messagesIn(*document, kind, key)->size(),
+                 whole.messagesIn(*document, kind, key)->size());
+    }
+
+    ChatDocumentLookups lookups;
+    QVERIFY(!lookups.buildIndex(document, QStringLiteral("u1"), 30));
+    QVERIFY(!lookups.currentIndex(document, QStringLiteral("u1")));
+    QVERIFY(!lookups.buildIndex(document, QStringLiteral("u1"), 30));
+    const ChatConversationIndex& finished = lookups.index(document, QStringLiteral("u1"));
+    QCOMPARE(finished.latestPreview("direct:u4"), whole.latestPreview("direct:u4"));
+    QCOMPARE(lookups.currentIndex(document, QStringLiteral("u1")), &finished);
+    QVERIFY(lookups.buildIndex(document, QStringLiteral("u1"), 0));
+    // Half made for one document, the next one starts anew.
+    ChatDocumentLookups other;
+    QVERIFY(!other.buildIndex(document, QStringLiteral("u1"), 60));
+    SectionedDocument fewer = *document;
+    fewer.set("directMessages", JsonValue(JsonArray{}));
+    const auto next = std::make_shared<const SectionedDocument>(std::move(fewer));
+    QVERIFY(!other.buildIndex(next, QStringLiteral("u1"), 49));
+    QVERIFY(other.buildIndex(next, QStringLiteral("u1"), 1));
+    QCOMPARE(other.index(next, QStringLiteral("u1")).latestPreview("direct:u4"),
+             chatSidebarPreview(nullptr));
 }
 
 void ChatDerivedTest::membersInRoleOrder()

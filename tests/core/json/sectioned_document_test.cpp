@@ -6,6 +6,9 @@
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/json/json.h"
 #include "core/json/sectioned_json_reader.h"
+#include "core/json/small_block_resource.h"
+
+#include <QCoreApplication>
 
 #include <QTest>
 
@@ -67,6 +70,7 @@ private Q_SLOTS:
     void aLongSectionIsReadInSteps();
     void documentsShareTheirSections();
     void stampsTellWhetherTheSectionsChanged();
+    void largeSectionsAreTakenApartInTurns();
     void normalisedSectionsAreKeptWhenTheirSourcesAreAlike();
 };
 
@@ -270,6 +274,29 @@ void SectionedDocumentTest::stampsTellWhetherTheSectionsChanged()
         if (next.section("users").get() == stamped)
             break;  // the very address: still told apart
     }
+}
+
+// A document let go of gives its memory back, a large list a share per turn of the event loop
+// (taking apart fifty thousand records at once would hold the thread for tens of milliseconds).
+void SectionedDocumentTest::largeSectionsAreTakenApartInTurns()
+{
+    QCoreApplication::processEvents();
+    const std::size_t before = SmallBlockResource::mappedBytes();
+    std::optional<SectionedDocument> document
+        = read("{" + largeList("users", 50000, "一位成员") + R"(,"tenantSettings":{"a":1}})", 0);
+    QVERIFY(document);
+    const std::size_t held = SmallBlockResource::mappedBytes();
+    QVERIFY2(held > before + 4 * 1024 * 1024, qPrintable(QString::number(held - before)));
+    document.reset();
+    QVERIFY(SmallBlockResource::mappedBytes() > before + (held - before) / 2);
+    int turns = 0;
+    while (SmallBlockResource::mappedBytes() > before + SmallBlockResource::kSharedBytes
+           && turns < 10000) {
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    QVERIFY2(turns > 5, qPrintable(QString::number(turns)));
+    QVERIFY(SmallBlockResource::mappedBytes() <= before + SmallBlockResource::kSharedBytes);
 }
 
 // The compatibility keys are written as sections; written again from sources that read alike,

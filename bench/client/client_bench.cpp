@@ -19,8 +19,10 @@
 // It sets up its own scratch profile and offscreen platform; nothing of the real profile is used.
 
 #include "bench_process.h"
+#include "client_session.h"
 #include "bootstrap_generator.h"
 #include "conversation_click.h"
+#include "input_latency.h"
 #include "ui_thread_cpu.h"
 
 #include "app/app_root.h"
@@ -53,7 +55,9 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTest>
 
@@ -66,27 +70,19 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <random>
 
 #ifndef TALIRO_CLIENT_EXECUTABLE
 #error "TALIRO_CLIENT_EXECUTABLE must name the taliro executable"
+#endif
+#ifndef TALIRO_SESSION_PROBE
+#error "TALIRO_SESSION_PROBE must name the session_probe executable"
 #endif
 
 using namespace taliro;
 using namespace taliro::bench;
 
 namespace {
-
-const QString kAccount = QStringLiteral("admin");
-const QString kPassword = QStringLiteral("taliro-demo-2026");
-
-// The session kept in memory: the benchmark signs in and out many times.
-class MemorySessions final : public SessionPersistence
-{
-public:
-    QCoro::Task<std::optional<StoredSession>> load() override { co_return std::nullopt; }
-    QCoro::Task<void> save(QString, QString) override { co_return; }
-    QCoro::Task<void> clear() override { co_return; }
-};
 
 // Notes every paint of a widget inside `target` (the target itself included).
 class PaintWatch : public QObject
@@ -305,22 +301,6 @@ private:
     std::map<QString, Costs> m_costs;
 };
 
-// Runs the event loop until `done()` holds (checked after every batch of events), at most
-// `timeoutMs`; false on time-out.
-bool runUntil(const std::function<bool()>& done, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake;
-    wake.start(50);  // wakes the wait so the time-out is seen
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // CPU time of this process (all its threads: the UI thread and Qt's network thread), in ms.
 double processCpuMs()
 {
@@ -337,41 +317,34 @@ double trimmedResidentMb()
     return memory ? memory->currentKb / 1024.0 : 0;
 }
 
-// Lets the client finish what it queued (deferred deletes, layouts, repaints) before the next
-// measurement, so one phase's tail is not charged to the next.
-void settle(int ms = 150)
+// After a new document: until every page's share of it has been fed (the page switch feeds the
+// pages off screen one per turn of the event loop) and the chat has no load under way (it reloads
+// its directory and the selection's messages when its sections changed), held for 200 ms so that
+// a load started after a feed is seen. `chat` is taken before the refresh (asking the view for the
+// page would feed it at once). `idleAtMs`, when given, receives the moment that lasted from.
+// False on time-out.
+bool waitUntilClientIdle(AppRootView* view, ChatController* chat, double* idleAtMs = nullptr)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// The chat of the signed-in client; null before it is made.
-ChatController* chatOf(AppRootView* view)
-{
-    QWidget* shown = view->pages()->page(QStringLiteral("messages"));
-    auto* page = qobject_cast<chat::ChatWorkspacePage*>(shown);
-    if (!page && shown)
-        page = shown->findChild<chat::ChatWorkspacePage*>();
-    return page ? page->controller() : nullptr;
-}
-
-// After a new document: until the chat has asked for its directory again (as logged by the
-// simulator since its last markLog()) and every load it started (directory, the selection's
-// messages, group contexts) has landed; false on time-out.
-bool waitUntilChatIdle(AppRootView* view, SimulatorProcess& simulator)
-{
-    ChatController* chat = chatOf(view);
-    if (!chat)
-        return true;
-    return runUntil(
+    double idleSince = -1;
+    const bool idle = runUntil(
         [&] {
-            return simulator.countLogged("GET /api/chat/conversations") > 0
-                && !chat->isDirectoryLoading() && !chat->isLoadingMessages()
-                && !chat->isLoadingGroupContexts();
+            const bool quiet = !view->pages()->feedsPending()
+                && (!chat
+                    || (!chat->isDirectoryLoading() && !chat->isLoadingMessages()
+                        && !chat->isLoadingGroupContexts()));
+            if (!quiet) {
+                idleSince = -1;
+                return false;
+            }
+            const double now = monotonicMs();
+            if (idleSince < 0)
+                idleSince = now;
+            return now - idleSince >= 200;
         },
         30000);
+    if (idleAtMs)
+        *idleAtMs = idleSince;
+    return idle;
 }
 
 QCoro::Task<void> flagWhenDone(QCoro::Task<void> task, bool* done)
@@ -411,22 +384,6 @@ QCoro::Task<void> fetchAndParse(QNetworkAccessManager* network, QUrl url, QByteA
     *done = true;
 }
 
-QCoro::Task<void> signInForCookie(QString baseUrl, QString* cookie, QString* error, bool* done)
-{
-    try {
-        ApiClient api(baseUrl);
-        JsonObject credentials;
-        credentials["account"] = fromQString(kAccount);
-        credentials["password"] = fromQString(kPassword);
-        co_await api.post(QStringLiteral("/api/login"), credentials);
-        *cookie = api.cookie();
-        co_await SecureSessionStore::save(baseUrl, api.cookie(), platformDataProtector());
-    } catch (const AppException& failure) {
-        *error = failure.message();
-    }
-    *done = true;
-}
-
 // Sign-in as a person does it: the password typed and the button pressed, until the shell has
 // been painted and the root is idle; false when it does not get there.
 // `pressedAtMs`, when given, receives the time the button was pressed.
@@ -440,7 +397,7 @@ bool signInThroughScreen(AppRootView* view, AppRoot* root, PaintWatch& paints,
                          : nullptr;
     if (!password || !submit)
         return false;
-    password->setText(kPassword);
+    password->setText(benchPassword());
     paints.watch(nullptr);
     if (pressedAtMs)
         *pressedAtMs = monotonicMs();
@@ -496,15 +453,6 @@ std::unique_ptr<TaliroNativeApp> openSignedIn(const QString& baseUrl, PaintWatch
     if (!signInThroughScreen(window->view(), window->root(), paints))
         return nullptr;
     return window;
-}
-
-// Writes a generated document for the simulator to serve; false when it cannot.
-bool writeDocument(const QString& path, const std::string& json)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly)
-        && file.write(json.data(), static_cast<qint64>(json.size()))
-        == static_cast<qint64>(json.size());
 }
 
 // The simulator serving `documentFile`; false (and why, on stderr) when it does not come up.
@@ -584,56 +532,6 @@ void printBreakdown(const ResidentBreakdown& resident)
                 resident.fontsKb / 1024.0, resident.otherFilesKb / 1024.0);
 }
 
-// The real client executable; with TALIRO_BENCH_CLIENT_WRAPPER set (for example
-// "heaptrack -o /tmp/client"), started under that command. The memory figures then read the
-// wrapper's process.
-void startRealClient(QProcess& process)
-{
-    QStringList command
-        = QProcess::splitCommand(qEnvironmentVariable("TALIRO_BENCH_CLIENT_WRAPPER"));
-    command << QStringLiteral(TALIRO_CLIENT_EXECUTABLE);
-    const QString program = command.takeFirst();
-    process.start(program, command);
-}
-
-// A session for the platform at `baseUrl` stored in the scratch profile, for the real client to
-// restore, and the brand file in `work` naming that platform; false when the sign-in fails.
-bool prepareRealClient(const QString& work, const QString& baseUrl)
-{
-    QString cookie, error;
-    bool done = false;
-    flagWhenDone(signInForCookie(baseUrl, &cookie, &error, &done), &done);
-    if (!runUntil([&] { return done; }) || !error.isEmpty()) {
-        std::fprintf(stderr, "client_bench: cannot store a session for the client: %s\n",
-                     qPrintable(error));
-        return false;
-    }
-    QDir().mkpath(work);
-    QFile brand(work + QStringLiteral("/app_brand.json"));
-    brand.open(QIODevice::WriteOnly);
-    brand.write(QStringLiteral("{\"tenantName\":\"星河教育科技\",\"serverUrl\":\"%1\"}")
-                    .arg(baseUrl)
-                    .toUtf8());
-    return true;
-}
-
-// The real client started in `work`; true once the simulator has logged its event stream (the last
-// step of signing in with the stored session).
-bool startRealClientSignedIn(QProcess& client, const ScratchProfile& profile, const QString& work,
-                             SimulatorProcess& simulator)
-{
-    client.setProcessEnvironment(profile.environment());
-    client.setWorkingDirectory(work);
-    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    simulator.markLog();
-    startRealClient(client);
-    if (!client.waitForStarted(10000)) {
-        std::fprintf(stderr, "client_bench: cannot start %s\n", TALIRO_CLIENT_EXECUTABLE);
-        return false;
-    }
-    return simulator.waitForLogged("/api/events", 60000);
-}
-
 // The memory of a client that has just signed in, read after two seconds in which the shell is
 // laid out and painted.
 std::optional<ResidentMemory> settledMemoryOf(const QProcess& client)
@@ -647,13 +545,6 @@ std::optional<ResidentMemory> settledMemoryOf(const QProcess& client)
             memory = now;
     }
     return memory;
-}
-
-void stopClient(QProcess& client)
-{
-    client.terminate();
-    if (!client.waitForFinished(5000))
-        client.kill();
 }
 
 // The real client executable, started with a stored session for the simulator: it restores the
@@ -778,13 +669,226 @@ void resetPeakMemory()
         refs.write("5");
 }
 
+// Refreshes with keys typed at each size of the growth table, and fresh processes signed in.
+constexpr int kInputRefreshes = 12;
+constexpr int kFreshRuns = 3;
+
+struct InputFigures
+{
+    int refreshes = 0;
+    int keys = 0;
+    int keysLost = 0;  // not inserted into the field, or never painted
+    int keysBeforeIdle = 0;  // typed before the client was idle again
+    Spread key;  // ms
+    Spread stretch;  // ms
+    Spread peakMb;
+    double builtMb = 0;  // resident (trimmed) with every page built, before the refreshes
+    bool ok = false;
+};
+
+// With every page built and the chat on screen, its composer focused (as a person who has visited
+// every page and come back to type): `refreshes` refreshes through the root (the sync button's
+// path), each with one to three keys typed at random moments 40..700 ms after it starts (posted
+// from a thread of their own), while a beat thread measures the UI thread's stretches away from
+// its event loop. Each refresh lasts until the client is idle again (every page fed, the chat's
+// loads landed) and its keys are painted; its peak resident memory (VmHWM reset before it) is
+// taken above the resident figure before it (after malloc_trim).
+//
+// With `changes`, each refresh is the client's own on a live change instead: the changing device
+// flips a notification, the simulator tells the client, and the client refetches once its wait
+// for more events is over; the keys and the stretches are taken from the moment that refetch
+// starts (what the changing device costs this process is left out), the peak from the change on.
+InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes, unsigned seed,
+                                         WorkspaceChanger* changes = nullptr)
+{
+    InputFigures figures;
+    AppRoot* root = window->root();
+    AppRootView* view = window->view();
+    root->shellController()->select(QStringLiteral("messages"));
+    settle(500);
+    QWidget* chatPage = view->pages()->page(QStringLiteral("messages"));
+    auto* field = chatPage
+        ? chatPage->findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field"))
+        : nullptr;
+    if (!field) {
+        std::fprintf(stderr, "client_bench: no chat composer to type into\n");
+        return figures;
+    }
+    window->activateWindow();
+    field->setFocus(Qt::MouseFocusReason);
+    settle(100);
+    if (QApplication::focusWidget() != field)
+        std::fprintf(stderr, "client_bench: the composer did not take the focus\n");
+    ChatController* chat = chatOf(view);
+    settle(300);
+    figures.builtMb = trimmedResidentMb();
+
+    auto* application = static_cast<BenchApplication*>(qApp);
+    KeyToPaint keys(field);
+    application->setKeyWatch(&keys);
+    LoopStretchWatch loop;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> moment(40, 700);
+    std::uniform_int_distribution<int> count(1, 3);
+    std::vector<double> latencies, stretches, peaks;
+    for (int i = 0; i < refreshes; ++i) {
+        // Cleared now and then: a long text would make each key's paint cost more.
+        if (field->document()->characterCount() > 24) {
+            field->clear();
+            settle(100);
+        }
+        settle(200);
+        malloc_trim(0);
+        const auto before = residentMemory();
+        resetPeakMemory();
+        const WorkspaceDocument old = root->workspace();
+        bool done = false;
+        if (changes) {
+            if (!changes->change() || !runUntil([&] { return root->syncing(); }, 30000)) {
+                std::fprintf(stderr,
+                             "client_bench: a live change did not make the client "
+                             "refetch\n");
+                application->setKeyWatch(nullptr);
+                return figures;
+            }
+        }
+        const double start = monotonicMs();
+        loop.begin();
+        std::vector<double> planned;
+        for (int k = count(random); k > 0; --k)
+            planned.push_back(start + moment(random));
+        std::sort(planned.begin(), planned.end());
+        keys.plan(planned);
+        if (changes)
+            done = true;  // the client's own refetch is under way
+        else
+            flagWhenDone(root->refresh(), &done);
+        double idleAt = 0;
+        const bool idle
+            = runUntil(
+                  [&] {
+                      return done && !root->syncing() && !root->debouncePending() && !root->busy();
+                  },
+                  120000)
+            && waitUntilClientIdle(view, chat, &idleAt)
+            && runUntil([&] { return keys.settled(); }, 30000);
+        double stretchAt = 0;
+        const double stretch = loop.end(idleAt, &stretchAt);
+        const auto after = residentMemory();
+        if (!idle || root->workspace() == old || root->error()) {
+            std::fprintf(stderr, "client_bench: a refresh with keys typed did not come to rest\n");
+            application->setKeyWatch(nullptr);
+            return figures;
+        }
+        stretches.push_back(stretch);
+        if (after && before)
+            peaks.push_back((after->peakKb - before->currentKb) / 1024.0);
+        QString typed;
+        for (const KeyToPaint::Typed& key : keys.takeLatencies(&figures.keysLost)) {
+            latencies.push_back(key.latencyMs);
+            figures.keysBeforeIdle += key.postedMs < idleAt ? 1 : 0;
+            typed += QStringLiteral(" %1 (at %2)")
+                         .arg(key.latencyMs, 0, 'f', 1)
+                         .arg(key.postedMs - start, 0, 'f', 0);
+        }
+        std::fprintf(stderr,
+                     "client_bench: %s refresh %d: idle %.0f ms after it began, longest stretch "
+                     "%.1f ms (from %+.0f ms), keys painted after%s ms\n",
+                     changes ? "live" : "sync", i + 1, idleAt - start, stretch, stretchAt - start,
+                     qPrintable(typed));
+    }
+    application->setKeyWatch(nullptr);
+    field->clear();
+    settle(100);
+    figures.refreshes = refreshes;
+    figures.keys = static_cast<int>(latencies.size()) + figures.keysLost;
+    figures.key = spreadOf(latencies);
+    figures.stretch = spreadOf(stretches);
+    figures.peakMb = spreadOf(peaks);
+    figures.ok = true;
+    return figures;
+}
+
+struct FreshFigures
+{
+    int runs = 0;
+    double signInMs = 0;  // button press to the first paint of the shell
+    double signInShownMs = 0;  // and to the end of that paint pass (flushed)
+    double signInUiCpuMs = 0;  // UI thread CPU from the press to that end
+    double aiFirstShowMs = 0;  // UI thread CPU from the selection to the sidebar's first frame
+    double aiFirstShowWallMs = 0;
+};
+
+// Fresh processes of the client's own start-up (session_probe) against a simulator serving
+// `documentFile`, each with no stored session: signed in through the sign-in screen, then the
+// assistant shown. The medians of `runs` runs; runs 0 when none reported.
+FreshFigures measureFreshProcesses(const ScratchProfile& profile, const QString& documentFile,
+                                   int runs)
+{
+    FreshFigures figures;
+    SimulatorProcess quiet;
+    QString error;
+    const QString work = profile.path() + QStringLiteral("/probe-work");
+    if (!quiet.start(documentFile, false, &error) || !prepareRealClient(work, quiet.baseUrl())) {
+        std::fprintf(stderr, "client_bench: no simulator for the fresh processes: %s\n",
+                     qPrintable(error));
+        return figures;
+    }
+    std::vector<double> signIn, shown, cpu, ai, aiWall;
+    for (int run = 0; run < runs; ++run) {
+        // No stored session: the sign-in screen shows (each run stores the session it signs in
+        // with). No remembered brand either: it names the server the last client in this profile
+        // used (another simulator), and the sign-in screen would sign in there.
+        QFile::remove(SecureSessionStore::protectedFilePath());
+        QFile::remove(SecureSessionStore::legacyFilePath());
+        QFile::remove(AppBrand::rememberedBrandFile());
+        QProcess probe;
+        probe.setProcessEnvironment(profile.environment());
+        probe.setWorkingDirectory(work);
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QStringLiteral(TALIRO_SESSION_PROBE), {});
+        if (!probe.waitForStarted(10000)) {
+            std::fprintf(stderr, "client_bench: cannot start %s\n", TALIRO_SESSION_PROBE);
+            return figures;
+        }
+        runUntil([&] { return probe.state() == QProcess::NotRunning; }, 300000);
+        if (probe.state() != QProcess::NotRunning)
+            stopClient(probe);
+        bool reported = false;
+        for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.value(0) == "signed-in" && fields.size() >= 4) {
+                signIn.push_back(fields[1].toDouble());
+                shown.push_back(fields[2].toDouble());
+                cpu.push_back(fields[3].toDouble());
+                reported = true;
+            } else if (fields.value(0) == "ai-first-show" && fields.size() >= 3) {
+                ai.push_back(fields[1].toDouble());
+                aiWall.push_back(fields[2].toDouble());
+            } else if (!line.isEmpty()) {
+                std::fprintf(stderr, "client_bench: session_probe: %s\n", line.constData());
+            }
+        }
+        if (!reported)
+            std::fprintf(stderr, "client_bench: session_probe did not report a sign-in\n");
+    }
+    QFile::remove(SecureSessionStore::protectedFilePath());
+    figures.runs = static_cast<int>(signIn.size());
+    figures.signInMs = median(signIn);
+    figures.signInShownMs = median(shown);
+    figures.signInUiCpuMs = median(cpu);
+    figures.aiFirstShowMs = median(ai);
+    figures.aiFirstShowWallMs = median(aiWall);
+    return figures;
+}
+
 struct GrowthRow
 {
     double documentMb = 0;
     double baseMs = 0;  // fetch + parse, median
     double signInMs = 0;  // login request to the first painted page
     double refreshDocMs = 0;  // the document part of a refresh: fetch .. pages fed
-    double refreshIdleMs = 0;  // until idle, the chat's reload of the directory included
+    double refreshIdleMs = 0;  // until idle: every page fed, the chat's loads landed
     double clickMs = 0;  // first opens of five conversations, UI thread CPU, median
     double firstShowMs = 0;  // first show of a page, UI thread CPU, median
     double firstShowWorstMs = 0;
@@ -810,6 +914,16 @@ struct GrowthRow
     double realSignInAllMs = 0;
     double realRefetchUiMs = 0;
     double realRefetchAllMs = 0;
+    // Every page built, the chat's composer focused, refreshes through the root: how long a key
+    // typed during one took to be painted, the UI thread's longest stretch away from its event
+    // loop, and the refresh's peak above the resident figure before it.
+    InputFigures input;
+    // The same on live changes (a notification flipped by another device): the client's own
+    // refetch, with the notifications section changed.
+    InputFigures liveInput;
+    // A fresh process of the client's own start-up (session_probe, the median of its runs): the
+    // sign-in from the button press to the first painted page, and the assistant's first show.
+    FreshFigures fresh;
     bool ok = false;
 };
 
@@ -890,13 +1004,10 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
 {
     GrowthRow row;
     const QString documentFile = profile.path() + QStringLiteral("/growth-%1.json").arg(megabytes);
-    {
-        const std::string json
-            = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024));
-        row.documentMb = static_cast<double>(json.size()) / 1048576.0;
-        if (!writeDocument(documentFile, json))
-            return row;
-    }
+    if (const auto written = writeGeneratedWorkspace(documentFile, megabytes))
+        row.documentMb = *written;
+    else
+        return row;
     SimulatorProcess simulator;
     if (!startSimulator(simulator, documentFile, true))
         return row;
@@ -953,16 +1064,23 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
         const auto before = residentMemory();
         resetPeakMemory();
         simulator.markLog();
+        ChatController* chat = chatOf(view);
         const WorkspaceDocument old = root->workspace();
         bool done = false;
         const double start = monotonicMs();
         flagWhenDone(root->refresh(), &done);
-        if (!runUntil([&] { return done; }) || root->workspace() == old || root->error())
+        if (!runUntil([&] { return done; }) || root->workspace() == old || root->error()) {
+            std::fprintf(stderr, "client_bench: the refresh brought no new document (%s)\n",
+                         qPrintable(root->error().value_or(QStringLiteral("no error"))));
             return false;
+        }
         refreshDoc.push_back(monotonicMs() - start);
-        if (!waitUntilChatIdle(view, simulator))
+        double idleAt = 0;
+        if (!waitUntilClientIdle(view, chat, &idleAt)) {
+            std::fprintf(stderr, "client_bench: the client did not come to rest after a refresh\n");
             return false;
-        refreshIdle.push_back(monotonicMs() - start);
+        }
+        refreshIdle.push_back(idleAt - start);
         if (const auto after = residentMemory(); after && before)
             peaks.push_back((after->peakKb - before->currentKb) / 1024.0);
         return true;
@@ -1040,11 +1158,19 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
     row.firstShowMs = median(shows);
     row.switchMs = median(switches);
     settle();
+    row.input = measureInputDuringRefreshes(window.get(), kInputRefreshes,
+                                            20260 + static_cast<unsigned>(megabytes * 10));
+    WorkspaceChanger changes(simulator.baseUrl());
+    row.liveInput = measureInputDuringRefreshes(
+        window.get(), kInputRefreshes, 30260 + static_cast<unsigned>(megabytes * 10), &changes);
+    if (!row.input.ok || !row.liveInput.ok)
+        return row;
     root->logout();
     settle();
     window.reset();
     settle();
     measureRealClientGrowth(profile, documentFile, row);
+    row.fresh = measureFreshProcesses(profile, documentFile, kFreshRuns);
     QFile::remove(documentFile);
     row.ok = true;
     return row;
@@ -1059,27 +1185,75 @@ void printGrowthTable(const std::vector<GrowthRow>& rows)
     for (const GrowthRow& row : rows)
         std::printf(" %19.2f MB", row.documentMb);
     std::printf("\n");
-    const auto timeRow = [&](const char* label, double GrowthRow::*member) {
+    // Each takes a member of the row or a function of it.
+    const auto timeRow = [&](const char* label, auto figure) {
         std::printf("  %-44s", label);
-        for (const GrowthRow& row : rows)
-            std::printf(" %10.1f ms %6.2fx", row.*member, row.*member / row.baseMs);
+        for (const GrowthRow& row : rows) {
+            const double ms = std::invoke(figure, row);
+            std::printf(" %10.1f ms %6.2fx", ms, ms / row.baseMs);
+        }
         std::printf("\n");
     };
-    const auto memoryRow = [&](const char* label, double GrowthRow::*member) {
+    // A time whose goal is a time, not a ratio.
+    const auto msRow = [&](const char* label, auto figure) {
         std::printf("  %-44s", label);
         for (const GrowthRow& row : rows)
-            std::printf(" %10.1f MB %6.2fx", row.*member, row.*member / row.documentMb);
+            std::printf(" %10.1f ms        ", std::invoke(figure, row));
+        std::printf("\n");
+    };
+    const auto memoryRow = [&](const char* label, auto figure) {
+        std::printf("  %-44s", label);
+        for (const GrowthRow& row : rows) {
+            const double mb = std::invoke(figure, row);
+            std::printf(" %10.1f MB %6.2fx", mb, mb / row.documentMb);
+        }
         std::printf("\n");
     };
     timeRow("fetch + parse (the baseline)", &GrowthRow::baseMs);
     timeRow("sign-in to the first painted page (<= 3x)", &GrowthRow::signInMs);
+    timeRow("  a fresh process's first sign-in (<= 3x)",
+            [](const GrowthRow& row) { return row.fresh.signInMs; });
+    timeRow("    to that paint pass's end",
+            [](const GrowthRow& row) { return row.fresh.signInShownMs; });
+    timeRow("    its UI thread CPU", [](const GrowthRow& row) { return row.fresh.signInUiCpuMs; });
     timeRow("refresh, document part (<= 1.3x)", &GrowthRow::refreshDocMs);
-    timeRow("refresh until idle (chat directory included)", &GrowthRow::refreshIdleMs);
+    timeRow("refresh until idle (all fed, chat loads)", &GrowthRow::refreshIdleMs);
     timeRow("first open of a conversation, CPU (<= 16 ms)", &GrowthRow::clickMs);
     timeRow("first show of a page, median CPU", &GrowthRow::firstShowMs);
     timeRow("first show, worst page (<= 50 ms)", &GrowthRow::firstShowWorstMs);
     timeRow("switch between shown pages, median CPU", &GrowthRow::switchMs);
     timeRow("switch, worst page (<= 16 ms)", &GrowthRow::switchWorstMs);
+    std::printf("  every page built, chat composer focused, refreshes through the root:\n");
+    msRow("key to paint during a refresh, median",
+          [](const GrowthRow& row) { return row.input.key.median; });
+    msRow("  max (<= 33 ms at 20 MB, <= 50 at 50)",
+          [](const GrowthRow& row) { return row.input.key.max; });
+    msRow("UI thread's longest stretch, median refresh",
+          [](const GrowthRow& row) { return row.input.stretch.median; });
+    msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)",
+          [](const GrowthRow& row) { return row.input.stretch.max; });
+    memoryRow("peak in a refresh, all built, median (<= 1x)",
+              [](const GrowthRow& row) { return row.input.peakMb.median; });
+    memoryRow("  max (<= 1x)", [](const GrowthRow& row) { return row.input.peakMb.max; });
+    std::printf("  the same on a live change (a notification flipped elsewhere, the client's own "
+                "refetch):\n");
+    msRow("key to paint during a refresh, median",
+          [](const GrowthRow& row) { return row.liveInput.key.median; });
+    msRow("  max (<= 33 ms at 20 MB, <= 50 at 50)",
+          [](const GrowthRow& row) { return row.liveInput.key.max; });
+    msRow("UI thread's longest stretch, median refresh",
+          [](const GrowthRow& row) { return row.liveInput.stretch.median; });
+    msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)",
+          [](const GrowthRow& row) { return row.liveInput.stretch.max; });
+    memoryRow("peak in a refresh, all built, median (<= 1x)",
+              [](const GrowthRow& row) { return row.liveInput.peakMb.median; });
+    memoryRow("  max (<= 1x)", [](const GrowthRow& row) { return row.liveInput.peakMb.max; });
+    msRow("NuviAI first show, fresh process, UI CPU",
+          [](const GrowthRow& row) { return row.fresh.aiFirstShowMs; });
+    std::printf("    (<= 50 ms; the wall time, the gateway's answers included:");
+    for (const GrowthRow& row : rows)
+        std::printf(" %.1f ms", row.fresh.aiFirstShowWallMs);
+    std::printf(")\n");
     memoryRow("resident signed in above sign-in (<= 2x)", &GrowthRow::signedInMb);
     memoryRow("  of it: the answers' storage (slabs)", &GrowthRow::answerStorageMb);
     memoryRow("peak in a refresh above signed in (<= 1x)", &GrowthRow::refreshPeakMb);
@@ -1092,6 +1266,15 @@ void printGrowthTable(const std::vector<GrowthRow>& rows)
     timeRow("  all threads", &GrowthRow::realSignInAllMs);
     timeRow("real client CPU, a live refetch: UI thread", &GrowthRow::realRefetchUiMs);
     timeRow("  all threads", &GrowthRow::realRefetchAllMs);
+    for (const GrowthRow& row : rows) {
+        std::printf("  at %.2f MB: %d refreshes with %d keys typed (%d of them before the client "
+                    "was idle again, %d lost), on live changes %d with %d keys (%d, %d lost), "
+                    "resident with every page built %.1f MB; %d fresh processes\n",
+                    row.documentMb, row.input.refreshes, row.input.keys, row.input.keysBeforeIdle,
+                    row.input.keysLost, row.liveInput.refreshes, row.liveInput.keys,
+                    row.liveInput.keysBeforeIdle, row.liveInput.keysLost, row.input.builtMb,
+                    row.fresh.runs);
+    }
     for (const GrowthRow& row : rows) {
         std::printf("  first shows at %.2f MB (UI CPU ms):", row.documentMb);
         for (const auto& [id, ms] : row.firstShows)
@@ -1125,7 +1308,7 @@ int main(int argc, char* argv[])
         return 1;
     profile.apply();
 
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Taliro"));
     app.setOrganizationName(QStringLiteral("Taliro"));
     ui::applyTheme(app);
@@ -1270,6 +1453,7 @@ int main(int argc, char* argv[])
             return true;
         };
         const auto measureRefresh = [&] {
+            ChatController* chat = chatOf(view);
             const WorkspaceDocument before = root->workspace();
             bool done = false;
             simulator.markLog();
@@ -1283,15 +1467,16 @@ int main(int argc, char* argv[])
             }
             refresh.push_back(monotonicMs() - start);
             trace.note(QStringLiteral("refresh done: measured"));
-            if (!waitUntilChatIdle(view, simulator)) {
-                std::fprintf(
-                    stderr,
-                    "client_bench: the chat did not reload its directory after the refresh\n");
+            double idleAt = 0;
+            if (!waitUntilClientIdle(view, chat, &idleAt)) {
+                std::fprintf(stderr,
+                             "client_bench: the client did not come to rest after the refresh\n");
                 return false;
             }
-            refreshIdle.push_back(monotonicMs() - start);
+            refreshIdle.push_back(idleAt - start);
             refreshCpu.push_back(processCpuMs() - cpu);
-            trace.note(QStringLiteral("the chat's directory reloaded, client idle: measured"));
+            trace.note(QStringLiteral("pages fed, the chat's loads landed, client idle: measured"),
+                       idleAt);
             trace.end();
             trace.simulatorLines(RoundTrace::Phase::refresh, simulator.loggedLines());
             return true;
@@ -1351,7 +1536,7 @@ int main(int argc, char* argv[])
     printRow("sign-in: login request to the first painted page", median(signIn), base);
     printRow("  until the root is idle", median(signInIdle), base);
     printRow("refresh, document part (fetch .. pages fed)", median(refresh), base);
-    printRow("  until idle (the chat's directory reloaded)", median(refreshIdle), base);
+    printRow("  until idle (pages fed, the chat's loads landed)", median(refreshIdle), base);
     printRow("  normalise a parsed document", median(normalise), base);
     printRow("  new document to the root (resolve, pages fed)", median(pagesUpdate), base);
     printRow("  a redraw of the same state (root changed())", median(redraw), base);

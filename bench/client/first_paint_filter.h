@@ -40,6 +40,8 @@ public:
     FirstPaintFilter(QString objectName, std::function<void()> report)
         : m_objectName(std::move(objectName)), m_report(std::move(report))
     { }
+    // clockMs() when that paint event came (its pass ends before the report runs).
+    double paintedAtMs() const { return m_paintedAtMs; }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
@@ -47,6 +49,7 @@ protected:
         if (!m_seen && event->type() == QEvent::Paint && object->isWidgetType()
             && matches(static_cast<QWidget*>(object))) {
             m_seen = true;
+            m_paintedAtMs = clockMs();
             QTimer::singleShot(0, this, [this] {
                 if (m_objectName.isEmpty())
                     CALLGRIND_DUMP_STATS_AT("first-paint");
@@ -67,6 +70,7 @@ private:
     QString m_objectName;
     std::function<void()> m_report;
     bool m_seen = false;
+    double m_paintedAtMs = 0;
 };
 
 }  // namespace taliro::bench

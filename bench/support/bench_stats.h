@@ -15,4 +15,18 @@ inline double median(std::vector<double>& values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The median and the largest of `values`; zeros for none.
+struct Spread
+{
+    double median = 0;
+    double max = 0;
+};
+inline Spread spreadOf(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    const double largest = *std::max_element(values.begin(), values.end());
+    return {median(values), largest};
+}
+
 }  // namespace taliro::bench

@@ -282,6 +282,8 @@ void ChatSendingTest::overlappingSendsHoldTheFlagUntilTheLastEnds()
         QTRY_VERIFY(!meetings.meetingBusy());
         QCOMPARE(f.chat->sends().statusText(), QStringLiteral("会议服务不可用"));
     } else {
+        // The selected conversation's messages come in after the start, on a busy machine later.
+        QTRY_VERIFY(!f.chat->messages().empty());
         f.chat->messageActions().handle(f.chat->messages().front(), ChatMessageAction::favorite);
         // The snack bar comes with the end of the action.
         QTRY_COMPARE(snacks, QStringList{QStringLiteral("稍后再试")});
@@ -543,7 +545,9 @@ void ChatSendingTest::everySendEndsAndLetsGoOfTheFlag()
         f.chat->sends().sendPickedFiles();
         QCOMPARE(picker->asked, 1);
     } else {
-        f.chat->messageActions().handle(f.chat->messages().front(), ChatMessageAction::favorite);
+        // The conversation's page from the server is empty, so the message is the document's.
+        f.chat->messageActions().handle(fixtureObject(R"({"id":"m1","groupId":"g1","userId":"u2"})"),
+                                        ChatMessageAction::favorite);
     }
     QCOMPARE(f.chat->sends().isSending(), holdsTheFlag);
     QCOMPARE(f.chat->sends().runningSends(), 1);

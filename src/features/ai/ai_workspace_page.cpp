@@ -8,6 +8,7 @@
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
+#include "ui/elided_label.h"
 #include "ui/focus_rules.h"
 #include "ui/glyph_icons.h"
 #include "ui/labels.h"
@@ -48,6 +49,8 @@ namespace taliro::ai {
 namespace {
 
 constexpr int kHeaderHeight = 68;
+constexpr int kHeaderSpacing = 12;
+constexpr int kRouteChipLeast = 96;  // the route symbol and the start of the model's name
 constexpr int kSidebarWidth = 272;
 constexpr int kAgentPanelWidth = 286;
 constexpr int kAgentPanelFromWidth = 1180;
@@ -347,6 +350,7 @@ bool AiWorkspacePage::agentPanelShown() const
 void AiWorkspacePage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitHeader();
     const bool wide = event->size().width() >= kAgentPanelFromWidth;
     if (wide && !m_agentPanel) {
         m_divider = divider(Qt::Vertical);
@@ -385,12 +389,13 @@ void AiWorkspacePage::buildMainView(QWidget* main)
 QWidget* AiWorkspacePage::buildHeader()
 {
     auto* header = new QWidget();
+    m_header = header;
     header->setObjectName(QStringLiteral("ai-header"));
     header->setAttribute(Qt::WA_StyledBackground);
     header->setFixedHeight(kHeaderHeight);
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(20, 0, 20, 0);
-    layout->setSpacing(12);
+    layout->setSpacing(kHeaderSpacing);
     auto* logo = new QLabel();
     logo->setFixedSize(38, 38);
     logo->setAlignment(Qt::AlignCenter);
@@ -418,9 +423,13 @@ QWidget* AiWorkspacePage::buildHeader()
             &AiWorkspacePage::openManagementDialog);
     layout->addWidget(m_managementButton);
 
+    // The drop-down's label sits beside it, or above it where the header is short of room.
     auto* agentLabel = ui::plainLabel(QStringLiteral("智能体"));
     agentLabel->setObjectName(QStringLiteral("ai-selector-label"));
-    layout->addWidget(agentLabel);
+    m_selectorLabel = agentLabel;
+    m_selectorBox = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_selectorBox->setSpacing(kHeaderSpacing);
+    m_selectorBox->addWidget(agentLabel);
     m_agentSelector = new QComboBox();
     m_agentSelector->setObjectName(QStringLiteral("ai-agent-selector"));
     m_agentSelector->setFixedWidth(210);
@@ -429,11 +438,18 @@ QWidget* AiWorkspacePage::buildHeader()
         m_controller->chooseAgent(m_agentSelector->itemData(index).toString());
         updateAgentPanel();
     });
-    layout->addWidget(m_agentSelector);
+    m_selectorBox->addWidget(m_agentSelector);
+    layout->addLayout(m_selectorBox);
+    layout->setAlignment(m_selectorBox, Qt::AlignVCenter);
 
-    m_routeChip = ui::plainLabel(QStringLiteral("⇢ 模型自动选择"));
+    // A long model name is cut with an ellipsis (whole in its tooltip) rather than pushing the
+    // header past the page.
+    m_routeChip = new ui::ElidedLabel(QStringLiteral("⇢ 模型自动选择"));
     m_routeChip->setObjectName(QStringLiteral("ai-auto-model"));
     m_routeChip->setProperty("chip", true);
+    m_routeChip->setMinimumWidth(kRouteChipLeast);
+    // The chip's padding is its only inset: the text is measured and cut to the room inside it.
+    m_routeChip->setIndent(0);
     layout->addWidget(m_routeChip, 0, Qt::AlignVCenter);
     m_creditsChip = ui::plainLabel(QStringLiteral("⚡ 0"));
     m_creditsChip->setObjectName(QStringLiteral("ai-credits"));
@@ -522,7 +538,8 @@ QWidget* AiWorkspacePage::buildChat()
     topBar->setFixedHeight(kTopBarHeight);
     auto* top = new QHBoxLayout(topBar);
     top->setContentsMargins(20, 0, 14, 0);
-    m_chatTitle = ui::plainLabel(QStringLiteral("新会话"));
+    // A long title is cut with an ellipsis; the buttons beside it keep their place.
+    m_chatTitle = new ui::ElidedLabel(QStringLiteral("新会话"));
     m_chatTitle->setObjectName(QStringLiteral("ai-chat-title"));
     top->addWidget(m_chatTitle, 1);
     m_pinButton = iconButton(QStringLiteral("ai-pin-button"), QString(), QStringLiteral("置顶"));
@@ -822,7 +839,7 @@ void AiWorkspacePage::updateHeader()
     m_agentSelector->blockSignals(false);
     m_agentSelector->setEnabled(!c->sending());
 
-    m_routeChip->setText(
+    m_routeChip->setFullText(
         QStringLiteral("⇢ ")
         + (c->routedModel().isEmpty() ? QStringLiteral("模型自动选择") : c->routedModel()));
     m_creditsChip->setText(QStringLiteral("⚡ ") + QString::number(c->credits()));
@@ -830,6 +847,22 @@ void AiWorkspacePage::updateHeader()
                                      + QString::number(c->credits()));
     m_auditNotice->setText(c->auditNotice());
     m_auditNotice->setVisible(!c->auditNotice().isEmpty());
+    fitHeader();
+}
+
+// Where the header's row, its texts whole, is wider than the page, the drop-down's label goes
+// above the drop-down; what is still short of room is taken from the routing chip's text.
+void AiWorkspacePage::fitHeader()
+{
+    const bool stacked = m_selectorBox->direction() == QBoxLayout::TopToBottom;
+    const int labelShare = m_selectorLabel->sizeHint().width() + kHeaderSpacing;
+    const int sideBySide = m_header->sizeHint().width() + (stacked ? labelShare : 0);
+    const bool stack = width() < sideBySide;
+    if (stack == stacked)
+        return;
+    m_selectorBox->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_selectorBox->setSpacing(stack ? 0 : kHeaderSpacing);
+    m_selectorBox->setAlignment(m_selectorLabel, stack ? Qt::AlignLeft : Qt::Alignment());
 }
 
 void AiWorkspacePage::updateControls()
@@ -843,7 +876,7 @@ void AiWorkspacePage::updateControls()
     m_newButton->setEnabled(!sending);
     for (QToolButton* button : {m_pinButton, m_archiveButton, m_renameButton, m_deleteButton})
         button->setEnabled(actOnSelected);
-    m_chatTitle->setText(selected ? selected->title : QStringLiteral("新会话"));
+    m_chatTitle->setFullText(selected ? selected->title : QStringLiteral("新会话"));
     const bool pinned = selected && selected->pinned;
     const bool archived = selected && selected->archived;
     // A pinned conversation's pin is filled; an archived one's box lets it out again.

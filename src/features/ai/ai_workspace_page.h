@@ -20,12 +20,14 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QVariantAnimation;
 
 namespace taliro::ui {
+class ElidedLabel;
 class UploadProgressView;
-}
+}  // namespace taliro::ui
 
 namespace taliro {
 
@@ -80,6 +82,7 @@ private:
     void showPageState();
     void showBanner();
     void updateHeader();
+    void fitHeader();
     void updateControls();
     void keepFocusInComposer(bool sending);
     void updateAgentPanel();
@@ -112,9 +115,12 @@ private:
     QLabel* m_connectionMessage = nullptr;
 
     // Header
+    QWidget* m_header = nullptr;
     QPushButton* m_managementButton = nullptr;
+    QBoxLayout* m_selectorBox = nullptr;  // the drop-down's label and the drop-down
+    QLabel* m_selectorLabel = nullptr;
     QComboBox* m_agentSelector = nullptr;
-    QLabel* m_routeChip = nullptr;
+    ui::ElidedLabel* m_routeChip = nullptr;
     QLabel* m_creditsChip = nullptr;
     // Banner (made for the first error)
     QWidget* m_banner = nullptr;
@@ -128,7 +134,7 @@ private:
     ui::RowListView* m_list = nullptr;
     QLabel* m_emptyList = nullptr;
     // Chat
-    QLabel* m_chatTitle = nullptr;
+    ui::ElidedLabel* m_chatTitle = nullptr;
     QToolButton* m_pinButton = nullptr;
     QToolButton* m_archiveButton = nullptr;
     QToolButton* m_renameButton = nullptr;

@@ -247,6 +247,48 @@ private Q_SLOTS:
         QTEST(f.page->agentPanelShown(), "shown");
     }
 
+    // A long conversation title and a long routed model's name are cut with an ellipsis, whole in
+    // the tooltip and for assistive technology, and the page still fits a window of 800 pixels:
+    // the drop-down's label goes above the drop-down there.
+    void longTextsAreCutToFit()
+    {
+        PageFixture f({"tools", "ai_credit_manage"}, 800);
+        AiAssistantController* c = f.page->controller();
+        const QString title
+            = QStringLiteral("二〇二五年第三季度华东区域销售数据分析与下季度目标拆解讨论");
+        f.service->conversation.title = title;
+        c->renameConversation(QStringLiteral("c1"), title);
+        QTRY_COMPARE(c->selected()->title, title);
+        f.find<QPlainTextEdit>("ai-composer")->setPlainText(QStringLiteral("继续"));
+        QTest::mouseClick(f.find<QAbstractButton>("ai-send-button"), Qt::LeftButton);
+        QTRY_VERIFY(f.service->lastStream());
+        const QString model = QStringLiteral("enterprise-reasoning-large-2025-07-preview-128k");
+        f.service->lastStream()->feed({AiStreamEventType::route, model, {}});
+        f.service->lastStream()->end();
+        QTRY_VERIFY(!c->sending());
+        drainPostedEvents();
+
+        QVERIFY2(f.page->minimumSizeHint().width() <= 800,
+                 qPrintable(QString::number(f.page->minimumSizeHint().width())));
+        auto* label = f.find<QLabel>("ai-selector-label");
+        auto* selector = f.find("ai-agent-selector");
+        QVERIFY(label->geometry().bottom() < selector->geometry().top());
+        for (const auto& [name, whole] :
+             {std::pair{"ai-chat-title", title}, std::pair{"ai-auto-model", "⇢ " + model}}) {
+            auto* shown = f.find<QLabel>(QLatin1String(name));
+            QVERIFY2(shown->text() != whole && shown->text().endsWith(u'…'), name);
+            QCOMPARE(shown->toolTip(), whole);
+            QCOMPARE(shown->accessibleName(), whole);
+        }
+        savePicture(f.page.get(), "ai-long-texts-800.png");
+
+        // Wide enough again: the label beside the drop-down, the title whole.
+        f.page->resize(1400, 800);
+        drainPostedEvents();
+        QCOMPARE(label->geometry().center().y(), selector->geometry().center().y());
+        QCOMPARE(f.find<QLabel>("ai-chat-title")->text(), title);
+    }
+
     void managementButton_data()
     {
         QTest::addColumn<QStringList>("scopes");

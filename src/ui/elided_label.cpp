@@ -1,8 +1,10 @@
 #include "ui/elided_label.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 
 #include <algorithm>
+#include <cmath>
 
 namespace taliro::ui {
 
@@ -25,8 +27,9 @@ void ElidedLabel::setFullText(const QString& text)
 QSize ElidedLabel::sizeHint() const
 {
     const QMargins margins = contentsMargins();
-    return QSize(fontMetrics().horizontalAdvance(m_fullText) + 2 * margin() + margins.left()
-                     + margins.right(),
+    // Rounded up: a text of 80.3 pixels does not fit in 80 and would be cut.
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_fullText)));
+    return QSize(text + 2 * margin() + margins.left() + margins.right(),
                  minimumSizeHint().height());
 }
 

@@ -1,7 +1,8 @@
 // NuviAI in the client's window at laptop and small window sizes, as the root and the module page
 // switch show it against the demo workspace: the page fits the shell's page area (the shell never
 // scrolls it sideways), and the header's parts lie side by side inside the header, none over
-// another, with the window made wider and narrower again.
+// another, their texts whole, with the window made wider and narrower again, before and after a
+// reply named its model.
 //
 // Offscreen the window is resized to each size on a screen with room for all of them; under Xvfb
 // with a window manager (see CMakeLists.txt) the manager frames and places it as a desktop does.
@@ -15,10 +16,13 @@
 #include "screenshot_harness.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
+#include "ui/elided_label.h"
 #include "ui/theme/theme.h"
 #include "wait_for.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -102,17 +106,34 @@ private Q_SLOTS:
     void pageFitsTheWindow_data()
     {
         QTest::addColumn<QSize>("size");
-        // Each after a wider or a narrower one.
-        for (const QSize size : {QSize(1366, 768), QSize(800, 600), QSize(1280, 720),
-                                 QSize(1024, 768), QSize(1600, 900), QSize(800, 600)}) {
-            const QByteArray name
-                = QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
-            QTest::newRow(name.constData()) << size;
-        }
+        QTest::addColumn<bool>("replied");
+        // Each after a wider or a narrower one; then with the routed model's name in the header.
+        const auto rows = [](const QList<QSize>& sizes, bool replied) {
+            for (const QSize size : sizes) {
+                const QByteArray name = QByteArray::number(size.width()) + 'x'
+                    + QByteArray::number(size.height()) + (replied ? " after a reply" : "");
+                QTest::newRow(name.constData()) << size << replied;
+            }
+        };
+        rows({QSize(1366, 768), QSize(800, 600), QSize(1280, 720), QSize(1024, 768),
+              QSize(1600, 900), QSize(800, 600)},
+             false);
+        rows({QSize(1280, 720), QSize(800, 600), QSize(1366, 768), QSize(1024, 768)}, true);
     }
     void pageFitsTheWindow()
     {
         QFETCH(QSize, size);
+        QFETCH(bool, replied);
+        if (replied && !m_replied) {
+            auto* composer = m_page->findChild<QPlainTextEdit*>(QStringLiteral("ai-composer"));
+            QVERIFY(composer);
+            composer->setPlainText(QStringLiteral("总结一下"));
+            m_page->findChild<QAbstractButton*>(QStringLiteral("ai-send-button"))->click();
+            QTRY_VERIFY(m_page->controller()->sending());
+            QTRY_VERIFY_WITH_TIMEOUT(!m_page->controller()->sending(), 20000);
+            QVERIFY(!m_page->controller()->routedModel().isEmpty());
+            m_replied = true;
+        }
         m_app->resize(size);
         QTRY_COMPARE(m_app->size(), size);
         settle(m_app);
@@ -135,11 +156,18 @@ private Q_SLOTS:
         QVERIFY(header && header->isVisible());
         QVERIFY(rectIn(m_page, m_page).contains(rectIn(header, m_page)));
         QCOMPARE(overlapsIn(header), QString());
-        // What the header keeps at every size: the agent drop-down and the routing chip.
-        for (const char* name : {"ai-agent-selector", "ai-auto-model"}) {
-            auto* part = header->findChild<QWidget*>(QLatin1String(name));
-            QVERIFY2(part && part->isVisible(), name);
+        // What the header keeps at every size: the agent drop-down and the routing chip, whose
+        // text (like the conversation's title) is whole where the window has room for it.
+        auto* selector = header->findChild<QWidget*>(QStringLiteral("ai-agent-selector"));
+        QVERIFY(selector && selector->isVisible());
+        for (const char* name : {"ai-auto-model", "ai-chat-title"}) {
+            auto* label = m_page->findChild<ui::ElidedLabel*>(QLatin1String(name));
+            QVERIFY2(label && label->isVisible(), name);
+            QCOMPARE(label->text(), label->fullText());
         }
+        if (replied)
+            QCOMPARE(header->findChild<ui::ElidedLabel*>(QStringLiteral("ai-auto-model"))->text(),
+                     QStringLiteral("⇢ ") + m_page->controller()->routedModel());
         QVERIFY(ScreenshotHarness::forTest().save(
             m_app, QStringLiteral("assistant_fit_%1x%2").arg(size.width()).arg(size.height())));
     }
@@ -148,6 +176,7 @@ private:
     DemoClient m_client;
     TaliroNativeApp* m_app = nullptr;
     ai::AiWorkspacePage* m_page = nullptr;
+    bool m_replied = false;
 };
 
 int main(int argc, char** argv)

@@ -45,6 +45,12 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
     elide();
 }
 
+void ElidedLabel::showEvent(QShowEvent* event)
+{
+    QLabel::showEvent(event);
+    elide();
+}
+
 void ElidedLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
@@ -55,6 +61,13 @@ void ElidedLabel::changeEvent(QEvent* event)
 
 void ElidedLabel::elide()
 {
+    // Cut when shown: a hidden label has neither the width it is shown at nor, until its style
+    // applies, its font, and measuring it then would be for nothing.
+    if (!isVisible()) {
+        if (text() != m_fullText)
+            QLabel::setText(m_fullText);
+        return;
+    }
     const int room = contentsRect().width() - 2 * margin();
     const QString shown = fontMetrics().elidedText(m_fullText, Qt::ElideRight, std::max(0, room));
     if (shown != text())

@@ -70,17 +70,25 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The page below the header and its parts, made after the page's first frame or when the
+    // connection is first made.
+    QWidget* mainView();
+    void showAssistant();
     void buildMainView(QWidget* main);
-    QWidget* buildHeader();
-    QWidget* buildSidebar();
-    QWidget* buildChat();
-    QWidget* buildAgentPanel();
+    void fitAgentPanel(int width);
+    // Each part is made in its parent.
+    QWidget* buildHeader(QWidget* parent);
+    QWidget* buildSidebar(QWidget* parent);
+    QWidget* buildChat(QWidget* parent);
+    QWidget* buildAgentPanel(QWidget* parent);
 
     QWidget* connectionView();
     void showPageState();
     void showBanner();
+    void updateListHeading();
     void updateHeader();
     void fitHeader();
     void updateControls();
@@ -88,6 +96,8 @@ private:
     void updateAgentPanel();
     void makeAgentCards(QStringList madeFrom);
     void updatePendingAttachments();
+    void showMessagesOrPrompt();
+    QWidget* emptyPrompt();
     void syncMessages();
     void updateComposerHeight();
     void scrollToBottomSoon();
@@ -107,7 +117,8 @@ private:
 
     QStackedWidget* m_stack = nullptr;
     QWidget* m_loadingView = nullptr;
-    QWidget* m_mainView = nullptr;
+    QWidget* m_mainView = nullptr;  // see mainView()
+    bool m_mainViewQueued = false;
     QVBoxLayout* m_mainLayout = nullptr;
     QHBoxLayout* m_body = nullptr;
     // Made when first shown:
@@ -140,6 +151,7 @@ private:
     QToolButton* m_renameButton = nullptr;
     QToolButton* m_deleteButton = nullptr;
     QStackedWidget* m_messageStack = nullptr;
+    QWidget* m_emptyPrompt = nullptr;  // made when first shown
     QScrollArea* m_messageList = nullptr;
     QVBoxLayout* m_messageColumn = nullptr;
     std::map<QString, AiMessageBubble*> m_bubbles;

@@ -328,7 +328,9 @@ private Q_SLOTS:
             [service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
         page.show();
         QVERIFY(page.findChild<QWidget*>("ai-connect-retry")->isVisible());
-        QVERIFY(!page.findChild<QWidget*>("ai-composer")->isVisible());
+        // The page below the header is made once a connection is made.
+        const auto composer = [&page] { return page.findChild<QWidget*>("ai-composer"); };
+        QVERIFY(!composer() || !composer()->isVisible());
         savePicture(&page, "ai-connection-card.png");
 
         // "重新连接" once the gateway answers: the page with its conversations instead of the card.
@@ -337,7 +339,7 @@ private Q_SLOTS:
         auto* retry = page.findChild<QAbstractButton*>("ai-connect-retry");
         retry->setFocus();
         QTest::keyClick(retry, Qt::Key_Space);
-        QTRY_VERIFY(page.findChild<QWidget*>("ai-composer")->isVisible());
+        QTRY_VERIFY(composer() && composer()->isVisible());
         QVERIFY(!page.findChild<QWidget*>("ai-connection-card")->isVisible());
         QCOMPARE(page.controller()->error(), QString());
     }
@@ -657,6 +659,12 @@ private Q_SLOTS:
         QVERIFY(image(archive) != archiveBox);
         QCOMPARE(pin->toolTip(), QStringLiteral("置顶"));
         QCOMPARE(image(pin), outlinedPin);
+        // The conversation opened again shows its messages once: the bubbles it showed before
+        // are out of view as soon as the new ones are in it.
+        int shownBubbles = 0;
+        for (AiMessageBubble* bubble : f.page->findChildren<AiMessageBubble*>())
+            shownBubbles += bubble->isVisibleTo(f.page.get()) ? 1 : 0;
+        QCOMPARE(shownBubbles, int(f.page->controller()->selected()->messages.size()));
         savePicture(f.page.get(), "ai-archived-view.png");
     }
 

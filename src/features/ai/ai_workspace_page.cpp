@@ -34,7 +34,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QShowEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -269,6 +268,7 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     loadingLayout->addStretch();
     m_stack->addWidget(loading);
     m_loadingView = loading;
+    loading->installEventFilter(this);
 
     // The page below the header is made after the first frame or when the connection is made,
     // whichever comes first (mainView), the connection card the first time a connection fails:
@@ -417,16 +417,16 @@ void AiWorkspacePage::showAssistant()
     updatePendingAttachments();
 }
 
-void AiWorkspacePage::showEvent(QShowEvent* event)
+bool AiWorkspacePage::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::showEvent(event);
-    // The page below the header is made after the first frame (the spinner) has been painted,
-    // while the connection is made, if the connection has not needed it before.
-    if (!m_mainView && !m_mainViewQueued) {
-        m_mainViewQueued = true;
+    // The page below the header is made once the first frame (the spinner) is painted, while
+    // the connection is made, if the connection has not needed it before.
+    if (watched == m_loadingView && event->type() == QEvent::Paint) {
+        m_loadingView->removeEventFilter(this);
         QMetaObject::invokeMethod(
             this, [this] { mainView(); }, Qt::QueuedConnection);
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AiWorkspacePage::buildMainView(QWidget* main)

@@ -70,7 +70,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The page below the header and its parts, made after the page's first frame or when the
@@ -118,7 +118,6 @@ private:
     QStackedWidget* m_stack = nullptr;
     QWidget* m_loadingView = nullptr;
     QWidget* m_mainView = nullptr;  // see mainView()
-    bool m_mainViewQueued = false;
     QVBoxLayout* m_mainLayout = nullptr;
     QHBoxLayout* m_body = nullptr;
     // Made when first shown:

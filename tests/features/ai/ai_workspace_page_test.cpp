@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -52,6 +53,26 @@ AiWorkspaceInputs inputsWith(AiServiceFactory factory)
     inputs.aiService = std::move(factory);
     return inputs;
 }
+
+// Notes whether the page's conversations were made by the time the watched widget is painted.
+class FirstPaintWatch : public QObject
+{
+public:
+    explicit FirstPaintWatch(QWidget* page) : m_page(page) { }
+    std::optional<bool> conversationsMadeAtFirstPaint;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !conversationsMadeAtFirstPaint)
+            conversationsMadeAtFirstPaint
+                = m_page->findChild<QWidget*>(QStringLiteral("ai-sidebar")) != nullptr;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_page;
+};
 
 // A page whose service is the real client against a fake gateway (through the bridge settings).
 std::unique_ptr<AiWorkspacePage> pageAgainst(const FakeKestrovaGateway& gateway)
@@ -316,6 +337,39 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel->controller()->loading());
         QCOMPARE(management->calls.value(0), QStringLiteral("loadAdmin"));
         QCOMPARE(panel->controller()->error(), QString());
+    }
+
+    // While the connection is made the page's first frame is its spinner alone: the rest of the
+    // page is made after that frame, hidden until the connection answers.
+    void firstFrameIsTheSpinner()
+    {
+        QTimer connection;
+        connection.setSingleShot(true);
+        auto service = std::make_shared<FakeAiService>();
+        service->connectHold = &connection;
+        service->snapshot.agents = {AiAgent{"agent-1", "写作助手", "", "office", {}}};
+        service->snapshot.models = {AiModel{"auto"}};
+        AiWorkspacePage page(nullptr);
+        page.resize(1280, 800);
+        page.setInputs(inputsWith(
+            [service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
+        auto* spinner = page.findChild<QProgressBar*>();
+        QVERIFY(spinner);
+        FirstPaintWatch watch(&page);
+        spinner->installEventFilter(&watch);
+        page.show();
+        QVERIFY(!page.findChild<QWidget*>(QStringLiteral("ai-sidebar")));
+        QTRY_VERIFY(watch.conversationsMadeAtFirstPaint.has_value());
+        QCOMPARE(*watch.conversationsMadeAtFirstPaint, false);
+        QTRY_VERIFY(page.findChild<QWidget*>(QStringLiteral("ai-sidebar")));
+        auto* sidebar = page.findChild<QWidget*>(QStringLiteral("ai-sidebar"));
+        QVERIFY(spinner->isVisible());
+        QVERIFY(!sidebar->isVisible());
+
+        connection.start(0);
+        QTRY_VERIFY(sidebar->isVisible());
+        QVERIFY(!spinner->isVisible());
+        QVERIFY(page.findChild<QWidget*>(QStringLiteral("ai-composer"))->isVisible());
     }
 
     void connectionCardAfterAFailedConnect()

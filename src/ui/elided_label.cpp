@@ -1,8 +1,10 @@
 #include "ui/elided_label.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 
 #include <algorithm>
+#include <cmath>
 
 namespace taliro::ui {
 
@@ -25,8 +27,9 @@ void ElidedLabel::setFullText(const QString& text)
 QSize ElidedLabel::sizeHint() const
 {
     const QMargins margins = contentsMargins();
-    return QSize(fontMetrics().horizontalAdvance(m_fullText) + 2 * margin() + margins.left()
-                     + margins.right(),
+    // Rounded up: a text of 80.3 pixels does not fit in 80 and would be cut.
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_fullText)));
+    return QSize(text + 2 * margin() + margins.left() + margins.right(),
                  minimumSizeHint().height());
 }
 
@@ -42,6 +45,12 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
     elide();
 }
 
+void ElidedLabel::showEvent(QShowEvent* event)
+{
+    QLabel::showEvent(event);
+    elide();
+}
+
 void ElidedLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
@@ -52,6 +61,13 @@ void ElidedLabel::changeEvent(QEvent* event)
 
 void ElidedLabel::elide()
 {
+    // Cut when shown: a hidden label has neither the width it is shown at nor, until its style
+    // applies, its font, and measuring it then would be for nothing.
+    if (!isVisible()) {
+        if (text() != m_fullText)
+            QLabel::setText(m_fullText);
+        return;
+    }
     const int room = contentsRect().width() - 2 * margin();
     const QString shown = fontMetrics().elidedText(m_fullText, Qt::ElideRight, std::max(0, room));
     if (shown != text())

@@ -2,6 +2,8 @@
 
 #include "core/net/upload_progress.h"
 
+#include <QCoro/QCoroSignal>
+
 namespace taliro::testing {
 
 void FakeAiService::takeFailure()
@@ -15,6 +17,8 @@ void FakeAiService::takeFailure()
 QCoro::Task<AiWorkspaceSnapshot> FakeAiService::connect()
 {
     calls.push_back(QStringLiteral("connect"));
+    if (connectHold)
+        co_await qCoro(connectHold, &QTimer::timeout);
     takeFailure();
     // co_return of a member would move it away (QCoro 0.8): answer a copy.
     AiWorkspaceSnapshot answer = snapshot;

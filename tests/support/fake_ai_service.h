@@ -13,6 +13,7 @@
 #include "core/ai/ai_service.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +67,9 @@ public:
     std::pair<qint64, qint64> uploadReport{0, 0};
     // When set, the next call fails with this message (and the text is cleared).
     QString failNext;
+    // When set, connect() answers only once this timer times out (the test starts it): a
+    // connection still on its way.
+    QTimer* connectHold = nullptr;
 
     // What management() hands out (null: this service offers no management calls).
     std::shared_ptr<AiManagementService> managementCalls;

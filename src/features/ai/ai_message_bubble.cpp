@@ -27,9 +27,10 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     : QWidget(parent), m_id(messageId), m_user(fromUser)
 {
     setObjectName(QStringLiteral("ai-message-") + messageId);
+    // Each widget is made in its parent, so the page's style sheet styles it once.
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    m_box = new QFrame();
+    m_box = new QFrame(this);
     m_box->setObjectName(QStringLiteral("bubble"));
     m_box->setMaximumWidth(kBubbleWidth);
     m_box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -47,17 +48,17 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     m_layout = layout;
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(6);
-    m_author = ui::plainLabel(QString());
+    m_author = ui::plainLabel(QString(), m_box);
     m_author->setObjectName(QStringLiteral("ai-bubble-author"));
     layout->addWidget(m_author);
-    m_text = new AiMarkdownText();
+    m_text = new AiMarkdownText(m_box);
     layout->addWidget(m_text);
 
-    m_actions = new QWidget();
+    m_actions = new QWidget(m_box);
     auto* actions = new QHBoxLayout(m_actions);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->addStretch();
-    m_copy = new QToolButton();
+    m_copy = new QToolButton(m_actions);
     m_copy->setObjectName(QStringLiteral("ai-copy-message-") + messageId);
     m_copy->setIcon(ui::glyphIcon(ui::Glyph::copy, ui::theme::color(ui::theme::assistant::kIcon)));
     m_copy->setToolTip(QStringLiteral("复制"));
@@ -66,7 +67,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     connect(m_copy, &QToolButton::clicked, this, [this] { Q_EMIT copyRequested(m_id); });
     actions->addWidget(m_copy);
     if (fromUser) {
-        m_edit = new QToolButton();
+        m_edit = new QToolButton(m_actions);
         m_edit->setObjectName(QStringLiteral("ai-edit-message-") + messageId);
         m_edit->setIcon(
             ui::glyphIcon(ui::Glyph::edit, ui::theme::color(ui::theme::assistant::kIcon)));
@@ -76,7 +77,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
         connect(m_edit, &QToolButton::clicked, this, [this] { Q_EMIT editRequested(m_id); });
         actions->addWidget(m_edit);
     } else {
-        m_retry = new QPushButton(QStringLiteral("↻ 重试"));
+        m_retry = new QPushButton(QStringLiteral("↻ 重试"), m_actions);
         m_retry->setObjectName(QStringLiteral("ai-retry-button"));
         m_retry->setFlat(true);
         connect(m_retry, &QPushButton::clicked, this, &AiMessageBubble::retryRequested);
@@ -92,7 +93,7 @@ void AiMessageBubble::setMessage(const AiMessage& message, const QString& author
     if (message.attachments != m_shownAttachments) {
         m_shownAttachments = message.attachments;
         if (!m_attachments && !message.attachments.empty()) {
-            m_attachments = new QWidget();
+            m_attachments = new QWidget(m_box);
             m_attachmentLayout = new QVBoxLayout(m_attachments);
             m_attachmentLayout->setContentsMargins(0, 0, 0, 0);
             m_attachmentLayout->setSpacing(4);
@@ -101,8 +102,8 @@ void AiMessageBubble::setMessage(const AiMessage& message, const QString& author
         if (m_attachments)
             ui::clearLayout(m_attachmentLayout);
         for (const AiAttachment& attachment : message.attachments) {
-            auto* chip
-                = ui::plainLabel(QStringLiteral("▤ ") + withoutBidiControls(attachment.name));
+            auto* chip = ui::plainLabel(QStringLiteral("▤ ") + withoutBidiControls(attachment.name),
+                                        m_attachments);
             chip->setObjectName(QStringLiteral("ai-bubble-attachment"));
             m_attachmentLayout->addWidget(chip, 0, Qt::AlignLeft);
         }
@@ -136,7 +137,7 @@ void AiMessageBubble::setToolStates(const QStringList& states)
         return;
     m_toolStates = states;
     if (!m_tools) {
-        m_tools = new QWidget();
+        m_tools = new QWidget(m_box);
         m_toolLayout = new QVBoxLayout(m_tools);
         m_toolLayout->setContentsMargins(0, 0, 0, 0);
         m_toolLayout->setSpacing(2);
@@ -144,7 +145,7 @@ void AiMessageBubble::setToolStates(const QStringList& states)
     }
     ui::clearLayout(m_toolLayout);
     for (const QString& state : states) {
-        auto* line = ui::plainLabel(QStringLiteral("⚙ ") + state);
+        auto* line = ui::plainLabel(QStringLiteral("⚙ ") + state, m_tools);
         line->setObjectName(QStringLiteral("ai-bubble-tool-state"));
         m_toolLayout->addWidget(line);
     }
@@ -163,7 +164,7 @@ void AiMessageBubble::updateControls()
 {
     const bool waiting = !m_user && !m_hasContent && m_sending;
     if (waiting && !m_progress) {
-        m_progress = new QProgressBar();
+        m_progress = new QProgressBar(m_box);
         m_progress->setRange(0, 0);
         m_progress->setTextVisible(false);
         m_progress->setFixedSize(64, 4);

@@ -8,6 +8,7 @@
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
+#include "ui/elided_label.h"
 #include "ui/focus_rules.h"
 #include "ui/glyph_icons.h"
 #include "ui/labels.h"
@@ -48,6 +49,8 @@ namespace taliro::ai {
 namespace {
 
 constexpr int kHeaderHeight = 68;
+constexpr int kHeaderSpacing = 12;
+constexpr int kRouteChipLeast = 96;  // the route symbol and the start of the model's name
 constexpr int kSidebarWidth = 272;
 constexpr int kAgentPanelWidth = 286;
 constexpr int kAgentPanelFromWidth = 1180;
@@ -64,9 +67,10 @@ const QStringList& managementScopes()
     return scopes;
 }
 
-QToolButton* iconButton(const QString& objectName, const QString& symbol, const QString& tooltip)
+QToolButton* iconButton(QWidget* parent, const QString& objectName, const QString& symbol,
+                        const QString& tooltip)
 {
-    auto* button = new QToolButton();
+    auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setText(symbol);
     button->setIconSize(QSize(18, 18));
@@ -77,9 +81,9 @@ QToolButton* iconButton(const QString& objectName, const QString& symbol, const 
     return button;
 }
 
-QFrame* divider(Qt::Orientation orientation)
+QFrame* divider(QWidget* parent, Qt::Orientation orientation)
 {
-    auto* line = new QFrame();
+    auto* line = new QFrame(parent);
     line->setFrameShape(orientation == Qt::Vertical ? QFrame::VLine : QFrame::HLine);
     line->setObjectName(QStringLiteral("ai-divider"));
     ui::markDecorative(line);
@@ -87,9 +91,9 @@ QFrame* divider(Qt::Orientation orientation)
 }
 
 // The brand's sparkle in blue, `size` pixels square, decorative.
-QLabel* sparkleMark(int size)
+QLabel* sparkleMark(QWidget* parent, int size)
 {
-    auto* mark = new QLabel();
+    auto* mark = new QLabel(parent);
     mark->setPixmap(
         ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(size, size));
     ui::markDecorative(mark);
@@ -103,9 +107,19 @@ void repolish(QWidget* widget)
     widget->style()->polish(widget);
 }
 
-QProgressBar* spinner()
+// A widget made in a parent that is already shown comes into view with the parent's next paint,
+// laid out with it (a layout would show it only after that paint, and the parent would be laid
+// out and painted once more). In a hidden parent it waits to be shown with the parent, laid out
+// then at the size it gets.
+void showInShownParent(QWidget* widget)
 {
-    auto* bar = new QProgressBar();
+    if (widget->parentWidget()->isVisible())
+        widget->show();
+}
+
+QProgressBar* spinner(QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setFixedSize(120, 6);
@@ -244,20 +258,23 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack);
 
+    // Every widget is made in the one it is shown in: the page's style sheet then styles it
+    // once, where a part made on its own would be styled again with each part it joins.
     // 0: loading
-    auto* loading = new QWidget();
+    auto* loading = new QWidget(m_stack);
     auto* loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addStretch();
-    loadingLayout->addWidget(spinner(), 0, Qt::AlignCenter);
+    loadingLayout->addWidget(spinner(loading), 0, Qt::AlignCenter);
     loadingLayout->addStretch();
     m_stack->addWidget(loading);
     m_loadingView = loading;
+    loading->installEventFilter(this);
 
-    // The page; the connection card is made the first time a connection fails.
-    m_mainView = new QWidget();
-    buildMainView(m_mainView);
-    m_stack->addWidget(m_mainView);
+    // The page below the header is made after the first frame or when the connection is made,
+    // whichever comes first (mainView), the connection card the first time a connection fails:
+    // the page's first frame is the spinner alone.
     m_stack->setCurrentWidget(m_loadingView);
+    m_model = new AiConversationListModel(this);
 
     m_scrollAnimation = new QVariantAnimation(this);
     m_scrollAnimation->setDuration(220);
@@ -290,12 +307,13 @@ void AiWorkspacePage::setInputs(const AiWorkspaceInputs& inputs)
     m_controller = std::make_unique<AiAssistantController>(std::move(service), inputs.picker);
     AiAssistantController* c = m_controller.get();
     m_model->setController(c);
-    m_uploadView->setProgress(c->uploadProgress());
+    // The view is brought up to date before it is shown: the main view, shown when the
+    // connection is made, is then laid out once, with what it shows.
     connect(c, &AiAssistantController::stateChanged, this, [this] {
-        showPageState();
         updateHeader();
         updateControls();
         updateAgentPanel();
+        showPageState();
     });
     connect(c, &AiAssistantController::errorChanged, this, [this] {
         showPageState();
@@ -303,10 +321,7 @@ void AiWorkspacePage::setInputs(const AiWorkspaceInputs& inputs)
     });
     connect(c, &AiAssistantController::conversationsChanged, this, [this] {
         m_model->refilter();
-        m_emptyList->setVisible(m_model->rowCount() == 0);
-        m_list->setVisible(m_model->rowCount() != 0);
-        m_listHeading->setText(m_controller->showArchived() ? QStringLiteral("已归档会话")
-                                                            : QStringLiteral("最近会话"));
+        updateListHeading();
     });
     connect(c, &AiAssistantController::conversationChanged, m_model,
             &AiConversationListModel::conversationChanged);
@@ -332,9 +347,13 @@ void AiWorkspacePage::setInputs(const AiWorkspaceInputs& inputs)
     });
     connect(c, &AiAssistantController::pendingAttachmentsChanged, this,
             &AiWorkspacePage::updatePendingAttachments);
-    connect(c, &AiAssistantController::composerCleared, this, [this] { m_composer->clear(); });
+    connect(c, &AiAssistantController::composerCleared, this, [this] {
+        if (m_composer)
+            m_composer->clear();
+    });
     connect(c, &AiAssistantController::scrollToBottomRequested, this,
             &AiWorkspacePage::scrollToBottomSoon);
+    showAssistant();
     showPageState();
     c->connectService();
 }
@@ -347,11 +366,21 @@ bool AiWorkspacePage::agentPanelShown() const
 void AiWorkspacePage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const bool wide = event->size().width() >= kAgentPanelFromWidth;
+    fitHeader();
+    fitAgentPanel(event->size().width());
+}
+
+// The agent panel is part of the layout where the page is wide enough for it; it is made the
+// first time it is.
+void AiWorkspacePage::fitAgentPanel(int width)
+{
+    if (!m_mainView)
+        return;
+    const bool wide = width >= kAgentPanelFromWidth;
     if (wide && !m_agentPanel) {
-        m_divider = divider(Qt::Vertical);
+        m_divider = divider(m_mainView, Qt::Vertical);
         m_body->addWidget(m_divider);
-        m_body->addWidget(buildAgentPanel());
+        m_body->addWidget(buildAgentPanel(m_mainView));
         updateAgentPanel();
     }
     if (m_agentPanel) {
@@ -362,36 +391,75 @@ void AiWorkspacePage::resizeEvent(QResizeEvent* event)
 
 // ---- building ---------------------------------------------------------------------------------
 
+QWidget* AiWorkspacePage::mainView()
+{
+    if (m_mainView)
+        return m_mainView;
+    m_mainView = new QWidget(m_stack);
+    buildMainView(m_mainView);
+    m_stack->addWidget(m_mainView);
+    fitAgentPanel(width());
+    showAssistant();
+    return m_mainView;
+}
+
+// What the page below the header shows, from the assistant as it is now.
+void AiWorkspacePage::showAssistant()
+{
+    if (!m_mainView || !m_controller)
+        return;
+    m_uploadView->setProgress(m_controller->uploadProgress());
+    updateListHeading();
+    updateHeader();
+    updateControls();
+    updateAgentPanel();
+    syncMessages();
+    updatePendingAttachments();
+}
+
+bool AiWorkspacePage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The page below the header is made once the first frame (the spinner) is painted, while
+    // the connection is made, if the connection has not needed it before.
+    if (watched == m_loadingView && event->type() == QEvent::Paint) {
+        m_loadingView->removeEventFilter(this);
+        QMetaObject::invokeMethod(
+            this, [this] { mainView(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void AiWorkspacePage::buildMainView(QWidget* main)
 {
     auto* layout = new QVBoxLayout(main);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildHeader());
+    layout->addWidget(buildHeader(main));
     // The error banner goes here, made when there is a first error to show (showBanner).
     m_mainLayout = layout;
 
     auto* body = new QHBoxLayout();
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    body->addWidget(buildSidebar());
-    body->addWidget(divider(Qt::Vertical));
-    body->addWidget(buildChat(), 1);
+    body->addWidget(buildSidebar(main));
+    body->addWidget(divider(main, Qt::Vertical));
+    body->addWidget(buildChat(main), 1);
     // The agent panel and its divider follow, made when the page is first wide enough for them.
     m_body = body;
     layout->addLayout(body, 1);
 }
 
-QWidget* AiWorkspacePage::buildHeader()
+QWidget* AiWorkspacePage::buildHeader(QWidget* parent)
 {
-    auto* header = new QWidget();
+    auto* header = new QWidget(parent);
+    m_header = header;
     header->setObjectName(QStringLiteral("ai-header"));
     header->setAttribute(Qt::WA_StyledBackground);
     header->setFixedHeight(kHeaderHeight);
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(20, 0, 20, 0);
-    layout->setSpacing(12);
-    auto* logo = new QLabel();
+    layout->setSpacing(kHeaderSpacing);
+    auto* logo = new QLabel(header);
     logo->setFixedSize(38, 38);
     logo->setAlignment(Qt::AlignCenter);
     logo->setObjectName(QStringLiteral("ai-logo"));
@@ -400,16 +468,16 @@ QWidget* AiWorkspacePage::buildHeader()
     layout->addWidget(logo);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
-    auto* title = ui::plainLabel(QStringLiteral("NuviAI"));
+    auto* title = ui::plainLabel(QStringLiteral("NuviAI"), header);
     title->setObjectName(QStringLiteral("ai-title"));
-    auto* subtitle = ui::plainLabel(QStringLiteral("桌面智能工作台"));
+    auto* subtitle = ui::plainLabel(QStringLiteral("桌面智能工作台"), header);
     subtitle->setObjectName(QStringLiteral("ai-subtitle"));
     titles->addWidget(title);
     titles->addWidget(subtitle);
     layout->addLayout(titles);
     layout->addStretch();
 
-    m_managementButton = new QPushButton(QStringLiteral("AI管理"));
+    m_managementButton = new QPushButton(QStringLiteral("AI管理"), header);
     m_managementButton->setObjectName(QStringLiteral("ai-management-button"));
     ui::setButtonKind(m_managementButton, ui::ButtonKind::outlined);
     m_managementButton->setIcon(
@@ -418,10 +486,14 @@ QWidget* AiWorkspacePage::buildHeader()
             &AiWorkspacePage::openManagementDialog);
     layout->addWidget(m_managementButton);
 
-    auto* agentLabel = ui::plainLabel(QStringLiteral("智能体"));
+    // The drop-down's label sits beside it, or above it where the header is short of room.
+    auto* agentLabel = ui::plainLabel(QStringLiteral("智能体"), header);
     agentLabel->setObjectName(QStringLiteral("ai-selector-label"));
-    layout->addWidget(agentLabel);
-    m_agentSelector = new QComboBox();
+    m_selectorLabel = agentLabel;
+    m_selectorBox = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_selectorBox->setSpacing(kHeaderSpacing);
+    m_selectorBox->addWidget(agentLabel);
+    m_agentSelector = new QComboBox(header);
     m_agentSelector->setObjectName(QStringLiteral("ai-agent-selector"));
     m_agentSelector->setFixedWidth(210);
     ui::labelField(agentLabel, m_agentSelector);
@@ -429,13 +501,20 @@ QWidget* AiWorkspacePage::buildHeader()
         m_controller->chooseAgent(m_agentSelector->itemData(index).toString());
         updateAgentPanel();
     });
-    layout->addWidget(m_agentSelector);
+    m_selectorBox->addWidget(m_agentSelector);
+    layout->addLayout(m_selectorBox);
+    layout->setAlignment(m_selectorBox, Qt::AlignVCenter);
 
-    m_routeChip = ui::plainLabel(QStringLiteral("⇢ 模型自动选择"));
+    // A long model name is cut with an ellipsis (whole in its tooltip) rather than pushing the
+    // header past the page.
+    m_routeChip = new ui::ElidedLabel(QStringLiteral("⇢ 模型自动选择"), header);
     m_routeChip->setObjectName(QStringLiteral("ai-auto-model"));
     m_routeChip->setProperty("chip", true);
+    m_routeChip->setMinimumWidth(kRouteChipLeast);
+    // The chip's padding is its only inset: the text is measured and cut to the room inside it.
+    m_routeChip->setIndent(0);
     layout->addWidget(m_routeChip, 0, Qt::AlignVCenter);
-    m_creditsChip = ui::plainLabel(QStringLiteral("⚡ 0"));
+    m_creditsChip = ui::plainLabel(QStringLiteral("⚡ 0"), header);
     m_creditsChip->setObjectName(QStringLiteral("ai-credits"));
     m_creditsChip->setProperty("chip", true);
     m_creditsChip->setToolTip(QStringLiteral("企业剩余AI算力"));
@@ -444,21 +523,21 @@ QWidget* AiWorkspacePage::buildHeader()
     return header;
 }
 
-QWidget* AiWorkspacePage::buildSidebar()
+QWidget* AiWorkspacePage::buildSidebar(QWidget* parent)
 {
-    auto* sidebar = new QWidget();
+    auto* sidebar = new QWidget(parent);
     sidebar->setObjectName(QStringLiteral("ai-sidebar"));
     sidebar->setAttribute(Qt::WA_StyledBackground);
     sidebar->setFixedWidth(kSidebarWidth);
     auto* layout = new QVBoxLayout(sidebar);
     layout->setContentsMargins(12, 14, 12, 12);
     layout->setSpacing(10);
-    m_newButton = new QPushButton(QStringLiteral("＋ 新建会话"));
+    m_newButton = new QPushButton(QStringLiteral("＋ 新建会话"), sidebar);
     m_newButton->setObjectName(QStringLiteral("ai-new-conversation"));
     ui::setButtonKind(m_newButton, ui::ButtonKind::filled);
     connect(m_newButton, &QPushButton::clicked, this, [this] { m_controller->newConversation(); });
     layout->addWidget(m_newButton);
-    m_search = new QLineEdit();
+    m_search = new QLineEdit(sidebar);
     m_search->setObjectName(QStringLiteral("ai-conversation-search"));
     m_search->setPlaceholderText(QStringLiteral("搜索会话"));
     m_search->setAccessibleName(QStringLiteral("搜索会话"));
@@ -469,11 +548,11 @@ QWidget* AiWorkspacePage::buildSidebar()
     m_search->setMinimumHeight(34);
     layout->addWidget(m_search);
     auto* row = new QHBoxLayout();
-    m_listHeading = ui::plainLabel(QStringLiteral("最近会话"));
+    m_listHeading = ui::plainLabel(QStringLiteral("最近会话"), sidebar);
     m_listHeading->setObjectName(QStringLiteral("ai-list-heading"));
     row->addWidget(m_listHeading, 1);
-    m_archiveViewButton
-        = iconButton(QStringLiteral("ai-show-archived"), QString(), QStringLiteral("查看归档"));
+    m_archiveViewButton = iconButton(sidebar, QStringLiteral("ai-show-archived"), QString(),
+                                     QStringLiteral("查看归档"));
     m_archiveViewButton->setIcon(
         ui::glyphIcon(ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
     connect(m_archiveViewButton, &QToolButton::clicked, this, [this] {
@@ -488,8 +567,7 @@ QWidget* AiWorkspacePage::buildSidebar()
     row->addWidget(m_archiveViewButton);
     layout->addLayout(row);
 
-    m_model = new AiConversationListModel(this);
-    m_list = new ui::RowListView();
+    m_list = new ui::RowListView(sidebar);
     m_list->setObjectName(QStringLiteral("ai-conversation-list"));
     m_list->setAccessibleName(QStringLiteral("会话"));
     m_list->setModel(m_model);
@@ -501,7 +579,7 @@ QWidget* AiWorkspacePage::buildSidebar()
         m_controller->selectConversation(index.data(AiConversationListModel::IdRole).toString());
     });
     layout->addWidget(m_list, 1);
-    m_emptyList = ui::plainLabel(QStringLiteral("暂无会话"));
+    m_emptyList = ui::plainLabel(QStringLiteral("暂无会话"), sidebar);
     m_emptyList->setAlignment(Qt::AlignCenter);
     m_emptyList->setObjectName(QStringLiteral("ai-empty-list"));
     layout->addWidget(m_emptyList, 1);
@@ -509,35 +587,37 @@ QWidget* AiWorkspacePage::buildSidebar()
     return sidebar;
 }
 
-QWidget* AiWorkspacePage::buildChat()
+QWidget* AiWorkspacePage::buildChat(QWidget* parent)
 {
-    auto* chat = new QWidget();
+    auto* chat = new QWidget(parent);
     chat->setObjectName(QStringLiteral("ai-chat-area"));
     chat->setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QVBoxLayout(chat);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* topBar = new QWidget();
+    auto* topBar = new QWidget(chat);
     topBar->setFixedHeight(kTopBarHeight);
     auto* top = new QHBoxLayout(topBar);
     top->setContentsMargins(20, 0, 14, 0);
-    m_chatTitle = ui::plainLabel(QStringLiteral("新会话"));
+    // A long title is cut with an ellipsis; the buttons beside it keep their place.
+    m_chatTitle = new ui::ElidedLabel(QStringLiteral("新会话"), topBar);
     m_chatTitle->setObjectName(QStringLiteral("ai-chat-title"));
     top->addWidget(m_chatTitle, 1);
-    m_pinButton = iconButton(QStringLiteral("ai-pin-button"), QString(), QStringLiteral("置顶"));
+    m_pinButton
+        = iconButton(topBar, QStringLiteral("ai-pin-button"), QString(), QStringLiteral("置顶"));
     m_pinButton->setIcon(
         ui::glyphIcon(ui::Glyph::pin, ui::theme::color(ui::theme::assistant::kIcon)));
-    m_archiveButton
-        = iconButton(QStringLiteral("ai-archive-button"), QString(), QStringLiteral("归档"));
+    m_archiveButton = iconButton(topBar, QStringLiteral("ai-archive-button"), QString(),
+                                 QStringLiteral("归档"));
     m_archiveButton->setIcon(
         ui::glyphIcon(ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
-    m_renameButton
-        = iconButton(QStringLiteral("ai-rename-button"), QString(), QStringLiteral("重命名"));
+    m_renameButton = iconButton(topBar, QStringLiteral("ai-rename-button"), QString(),
+                                QStringLiteral("重命名"));
     m_renameButton->setIcon(
         ui::glyphIcon(ui::Glyph::edit, ui::theme::color(ui::theme::assistant::kIcon)));
     m_deleteButton
-        = iconButton(QStringLiteral("ai-delete-button"), QString(), QStringLiteral("删除"));
+        = iconButton(topBar, QStringLiteral("ai-delete-button"), QString(), QStringLiteral("删除"));
     m_deleteButton->setIcon(
         ui::glyphIcon(ui::Glyph::trash, ui::theme::color(ui::theme::assistant::kIcon)));
     connect(m_pinButton, &QToolButton::clicked, this, [this] { m_controller->togglePin(); });
@@ -548,31 +628,11 @@ QWidget* AiWorkspacePage::buildChat()
     for (QToolButton* button : {m_pinButton, m_archiveButton, m_renameButton, m_deleteButton})
         top->addWidget(button);
     layout->addWidget(topBar);
-    layout->addWidget(divider(Qt::Horizontal));
+    layout->addWidget(divider(chat, Qt::Horizontal));
 
-    m_messageStack = new QStackedWidget();
-    auto* empty = new QWidget();
-    auto* emptyLayout = new QVBoxLayout(empty);
-    emptyLayout->addStretch();
-    auto* block = new QWidget();
-    block->setMaximumWidth(520);
-    auto* blockLayout = new QVBoxLayout(block);
-    blockLayout->setSpacing(10);
-    blockLayout->addWidget(sparkleMark(56), 0, Qt::AlignCenter);
-    auto* prompt = ui::plainLabel(QStringLiteral("今天想一起完成什么？"));
-    prompt->setObjectName(QStringLiteral("ai-empty-prompt"));
-    blockLayout->addWidget(prompt, 0, Qt::AlignCenter);
-    auto* line = ui::plainLabel(
-        QStringLiteral("可以处理文档、调用企业智能体，也可以执行获准的电脑任务。"));
-    line->setWordWrap(true);
-    line->setAlignment(Qt::AlignCenter);
-    line->setObjectName(QStringLiteral("ai-empty-line"));
-    blockLayout->addWidget(line);
-    emptyLayout->addWidget(block, 0, Qt::AlignCenter);
-    emptyLayout->addStretch();
-    m_messageStack->addWidget(empty);
-
-    m_messageList = new QScrollArea();
+    m_messageStack = new QStackedWidget(chat);
+    // The prompt shown over a conversation without messages is made the first time it shows.
+    m_messageList = new QScrollArea(m_messageStack);
     m_messageList->setObjectName(QStringLiteral("ai-message-list"));
     m_messageList->setAccessibleName(QStringLiteral("消息"));
     m_messageList->setWidgetResizable(true);
@@ -585,7 +645,7 @@ QWidget* AiWorkspacePage::buildChat()
     messageBar->setEnabled(false);
     connect(messageBar, &QScrollBar::rangeChanged, messageBar,
             [messageBar](int minimum, int maximum) { messageBar->setEnabled(maximum > minimum); });
-    auto* column = new QWidget();
+    auto* column = new QWidget(m_messageList->viewport());
     m_messageColumn = new QVBoxLayout(column);
     m_messageColumn->setContentsMargins(24, 18, 24, 18);
     m_messageColumn->setSpacing(14);
@@ -598,25 +658,25 @@ QWidget* AiWorkspacePage::buildChat()
     layout->addWidget(m_messageStack, 1);
 
     // Composer
-    auto* composer = new QWidget();
+    auto* composer = new QWidget(chat);
     auto* composerLayout = new QVBoxLayout(composer);
     composerLayout->setContentsMargins(20, 8, 20, 14);
     composerLayout->setSpacing(6);
     // The row of picked files goes first, made when files are first picked.
     m_composerLayout = composerLayout;
     // The picked files going up.
-    m_uploadView = new ui::UploadProgressView();
+    m_uploadView = new ui::UploadProgressView(composer);
     m_uploadView->setObjectName(QStringLiteral("ai-upload-progress"));
     composerLayout->addWidget(m_uploadView);
     auto* inputRow = new QHBoxLayout();
     inputRow->setSpacing(8);
-    m_attachButton
-        = iconButton(QStringLiteral("ai-attach-button"), QString(), QStringLiteral("添加文件"));
+    m_attachButton = iconButton(composer, QStringLiteral("ai-attach-button"), QString(),
+                                QStringLiteral("添加文件"));
     m_attachButton->setIcon(
         ui::glyphIcon(ui::Glyph::attach, ui::theme::color(ui::theme::assistant::kIcon)));
     connect(m_attachButton, &QToolButton::clicked, this, [this] { m_controller->pickFiles(); });
     inputRow->addWidget(m_attachButton, 0, Qt::AlignBottom);
-    m_composer = new QPlainTextEdit();
+    m_composer = new QPlainTextEdit(composer);
     m_composer->setObjectName(QStringLiteral("ai-composer"));
     m_composer->setPlaceholderText(QStringLiteral("输入消息，Enter 换行，点击发送开始"));
     m_composer->setAccessibleName(QStringLiteral("输入消息"));
@@ -631,7 +691,7 @@ QWidget* AiWorkspacePage::buildChat()
         updateControls();
     });
     inputRow->addWidget(m_composer, 1);
-    m_sendButton = new QPushButton(QStringLiteral("↑ 发送"));
+    m_sendButton = new QPushButton(QStringLiteral("↑ 发送"), composer);
     m_sendButton->setObjectName(QStringLiteral("ai-send-button"));
     ui::setButtonKind(m_sendButton, ui::ButtonKind::filled);
     // With nothing to send it looks disabled but stays a Tab stop (pressed, it sends nothing),
@@ -645,7 +705,7 @@ QWidget* AiWorkspacePage::buildChat()
             "QPushButton[ready=\"false\"]:focus { border:2px solid @accentStrong; }")));
     connect(m_sendButton, &QPushButton::clicked, this, [this] { m_controller->send(); });
     inputRow->addWidget(m_sendButton, 0, Qt::AlignBottom);
-    m_stopButton = new QPushButton(QStringLiteral("■ 停止"));
+    m_stopButton = new QPushButton(QStringLiteral("■ 停止"), composer);
     m_stopButton->setObjectName(QStringLiteral("ai-stop-button"));
     // A click on 发送 or 停止 leaves the keyboard in the composer; Tab reaches both.
     for (QPushButton* button : {m_sendButton, m_stopButton})
@@ -654,7 +714,7 @@ QWidget* AiWorkspacePage::buildChat()
     inputRow->addWidget(m_stopButton, 0, Qt::AlignBottom);
     m_stopButton->hide();
     composerLayout->addLayout(inputRow);
-    m_auditNotice = ui::plainLabel(QString());
+    m_auditNotice = ui::plainLabel(QString(), composer);
     m_auditNotice->setWordWrap(true);
     m_auditNotice->setObjectName(QStringLiteral("ai-audit-notice"));
     m_auditNotice->hide();
@@ -664,47 +724,50 @@ QWidget* AiWorkspacePage::buildChat()
     return chat;
 }
 
-QWidget* AiWorkspacePage::buildAgentPanel()
+QWidget* AiWorkspacePage::buildAgentPanel(QWidget* parent)
 {
-    m_agentPanel = new QScrollArea();
+    m_agentPanel = new QScrollArea(parent);
     m_agentPanel->setObjectName(QStringLiteral("ai-agent-panel"));
     m_agentPanel->setFixedWidth(kAgentPanelWidth);
     m_agentPanel->setWidgetResizable(true);
     m_agentPanel->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget();
+    auto* body = new QWidget(m_agentPanel->viewport());
     body->setObjectName(QStringLiteral("ai-agent-panel-body"));
     body->setAttribute(Qt::WA_StyledBackground);
+    // Set while empty: the area measures its content when it is set, and the panel is measured
+    // once, styled, when it first shows.
+    m_agentPanel->setWidget(body);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
-    auto* heading = ui::plainLabel(QStringLiteral("智能体"));
+    auto* heading = ui::plainLabel(QStringLiteral("智能体"), body);
     heading->setObjectName(QStringLiteral("ai-panel-heading"));
     layout->addWidget(heading);
     m_agentCards = new QVBoxLayout();
     m_agentCards->setSpacing(8);
     layout->addLayout(m_agentCards);
-    m_chosenAgent = ui::plainLabel(QString());
+    m_chosenAgent = ui::plainLabel(QString(), body);
     m_chosenAgent->setObjectName(QStringLiteral("ai-chosen-agent"));
     layout->addWidget(m_chosenAgent);
-    m_capabilities = ui::plainLabel(QString());
+    m_capabilities = ui::plainLabel(QString(), body);
     m_capabilities->setWordWrap(true);
     m_capabilities->setObjectName(QStringLiteral("ai-capabilities"));
     layout->addWidget(m_capabilities);
-    layout->addWidget(divider(Qt::Horizontal));
-    auto* tools = ui::plainLabel(QStringLiteral("可用工具"));
+    layout->addWidget(divider(body, Qt::Horizontal));
+    auto* tools = ui::plainLabel(QStringLiteral("可用工具"), body);
     tools->setObjectName(QStringLiteral("ai-tools-heading"));
     layout->addWidget(tools);
-    m_toolsToggle = new QCheckBox(QStringLiteral("允许工具调用"));
+    m_toolsToggle = new QCheckBox(QStringLiteral("允许工具调用"), body);
     m_toolsToggle->setObjectName(QStringLiteral("ai-tools-toggle"));
     connect(m_toolsToggle, &QCheckBox::toggled, this, [this](bool on) {
         if (m_controller)
             m_controller->setToolsEnabled(on);
     });
     layout->addWidget(m_toolsToggle);
-    auto* grant = ui::plainLabel(QStringLiteral("仅使用企业和本人获授的工具"));
+    auto* grant = ui::plainLabel(QStringLiteral("仅使用企业和本人获授的工具"), body);
     grant->setObjectName(QStringLiteral("ai-tools-grant"));
     layout->addWidget(grant);
-    m_routeReason = ui::plainLabel(QString());
+    m_routeReason = ui::plainLabel(QString(), body);
     m_routeReason->setWordWrap(true);
     m_routeReason->setObjectName(QStringLiteral("ai-route-reason"));
     layout->addWidget(m_routeReason);
@@ -712,7 +775,6 @@ QWidget* AiWorkspacePage::buildAgentPanel()
     m_toolList->setSpacing(4);
     layout->addLayout(m_toolList);
     layout->addStretch();
-    m_agentPanel->setWidget(body);
     m_agentPanel->hide();
     return m_agentPanel;
 }
@@ -721,25 +783,25 @@ QWidget* AiWorkspacePage::connectionView()
 {
     if (m_connectionView)
         return m_connectionView;
-    auto* failed = new QWidget();
+    auto* failed = new QWidget(m_stack);
     auto* failedLayout = new QVBoxLayout(failed);
-    auto* card = new QFrame();
+    auto* card = new QFrame(failed);
     card->setObjectName(QStringLiteral("ai-connection-card"));
     card->setMaximumWidth(460);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(32, 28, 32, 28);
     cardLayout->setSpacing(12);
-    cardLayout->addWidget(sparkleMark(40), 0, Qt::AlignCenter);
-    auto* heading = ui::plainLabel(QStringLiteral("NuviAI暂未连接"));
+    cardLayout->addWidget(sparkleMark(card, 40), 0, Qt::AlignCenter);
+    auto* heading = ui::plainLabel(QStringLiteral("NuviAI暂未连接"), card);
     heading->setObjectName(QStringLiteral("ai-connection-heading"));
     cardLayout->addWidget(heading, 0, Qt::AlignCenter);
-    m_connectionMessage = ui::plainLabel(QString());
+    m_connectionMessage = ui::plainLabel(QString(), card);
     m_connectionMessage->setWordWrap(true);
     m_connectionMessage->setAlignment(Qt::AlignCenter);
     m_connectionMessage->setObjectName(QStringLiteral("ai-connection-message"));
     cardLayout->addWidget(m_connectionMessage);
-    auto* reconnect
-        = new QPushButton(ui::glyphIcon(ui::Glyph::sync, Qt::white), QStringLiteral("重新连接"));
+    auto* reconnect = new QPushButton(ui::glyphIcon(ui::Glyph::sync, Qt::white),
+                                      QStringLiteral("重新连接"), card);
     reconnect->setObjectName(QStringLiteral("ai-connect-retry"));
     ui::setButtonKind(reconnect, ui::ButtonKind::filled);
     connect(reconnect, &QPushButton::clicked, this, [this] {
@@ -757,6 +819,17 @@ QWidget* AiWorkspacePage::connectionView()
 
 // ---- updating ---------------------------------------------------------------------------------
 
+// The sidebar's heading of the view shown, and its list or "暂无会话".
+void AiWorkspacePage::updateListHeading()
+{
+    if (!m_mainView)
+        return;
+    m_emptyList->setVisible(m_model->rowCount() == 0);
+    m_list->setVisible(m_model->rowCount() != 0);
+    m_listHeading->setText(m_controller->showArchived() ? QStringLiteral("已归档会话")
+                                                        : QStringLiteral("最近会话"));
+}
+
 void AiWorkspacePage::showPageState()
 {
     if (!m_controller || m_controller->loading()) {
@@ -770,7 +843,10 @@ void AiWorkspacePage::showPageState()
         m_stack->setCurrentWidget(card);
         return;
     }
-    m_stack->setCurrentWidget(m_mainView);
+    QWidget* main = mainView();
+    showMessagesOrPrompt();
+    m_stack->setCurrentWidget(main);
+    fitHeader();
     showBanner();
 }
 
@@ -778,23 +854,23 @@ void AiWorkspacePage::showPageState()
 void AiWorkspacePage::showBanner()
 {
     const QString& error = m_controller->error();
-    if (!m_banner && error.isEmpty())
+    if (!m_mainView || (!m_banner && error.isEmpty()))
         return;
     if (!m_banner) {
-        auto* bannerBox = new QFrame();
+        m_banner = new QWidget(m_mainView);
+        auto* bannerBox = new QFrame(m_banner);
         bannerBox->setObjectName(QStringLiteral("ai-banner"));
         auto* bannerLayout = new QHBoxLayout(bannerBox);
         bannerLayout->setContentsMargins(14, 8, 8, 8);
-        m_bannerText = ui::plainLabel(QString());
+        m_bannerText = ui::plainLabel(QString(), bannerBox);
         m_bannerText->setWordWrap(true);
         m_bannerText->setObjectName(QStringLiteral("ai-banner-text"));
         bannerLayout->addWidget(m_bannerText, 1);
-        auto* close = new QPushButton(QStringLiteral("关闭"));
+        auto* close = new QPushButton(QStringLiteral("关闭"), bannerBox);
         close->setObjectName(QStringLiteral("ai-banner-close"));
         ui::setButtonKind(close, ui::ButtonKind::outlined);
         connect(close, &QPushButton::clicked, this, [this] { m_controller->clearError(); });
         bannerLayout->addWidget(close);
-        m_banner = new QWidget();
         auto* bannerPadLayout = new QVBoxLayout(m_banner);
         bannerPadLayout->setContentsMargins(16, 8, 16, 0);
         bannerPadLayout->addWidget(bannerBox);
@@ -806,6 +882,8 @@ void AiWorkspacePage::showBanner()
 
 void AiWorkspacePage::updateHeader()
 {
+    if (!m_mainView)
+        return;
     const AiAssistantController* c = m_controller.get();
     bool manage = false;
     for (const QString& scope : managementScopes())
@@ -822,7 +900,7 @@ void AiWorkspacePage::updateHeader()
     m_agentSelector->blockSignals(false);
     m_agentSelector->setEnabled(!c->sending());
 
-    m_routeChip->setText(
+    m_routeChip->setFullText(
         QStringLiteral("⇢ ")
         + (c->routedModel().isEmpty() ? QStringLiteral("模型自动选择") : c->routedModel()));
     m_creditsChip->setText(QStringLiteral("⚡ ") + QString::number(c->credits()));
@@ -830,11 +908,30 @@ void AiWorkspacePage::updateHeader()
                                      + QString::number(c->credits()));
     m_auditNotice->setText(c->auditNotice());
     m_auditNotice->setVisible(!c->auditNotice().isEmpty());
+    fitHeader();
+}
+
+// Where the header's row, its texts whole, is wider than the page, the drop-down's label goes
+// above the drop-down; what is still short of room is taken from the routing chip's text.
+void AiWorkspacePage::fitHeader()
+{
+    // Measured as shown, styled: a hidden header is fitted when the page shows it.
+    if (!m_header || !m_header->isVisible())
+        return;
+    const bool stacked = m_selectorBox->direction() == QBoxLayout::TopToBottom;
+    const int labelShare = m_selectorLabel->sizeHint().width() + kHeaderSpacing;
+    const int sideBySide = m_header->sizeHint().width() + (stacked ? labelShare : 0);
+    const bool stack = width() < sideBySide;
+    if (stack == stacked)
+        return;
+    m_selectorBox->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_selectorBox->setSpacing(stack ? 0 : kHeaderSpacing);
+    m_selectorBox->setAlignment(m_selectorLabel, stack ? Qt::AlignLeft : Qt::Alignment());
 }
 
 void AiWorkspacePage::updateControls()
 {
-    if (!m_controller)
+    if (!m_controller || !m_mainView)
         return;
     const AiAssistantController* c = m_controller.get();
     const bool sending = c->sending();
@@ -843,7 +940,7 @@ void AiWorkspacePage::updateControls()
     m_newButton->setEnabled(!sending);
     for (QToolButton* button : {m_pinButton, m_archiveButton, m_renameButton, m_deleteButton})
         button->setEnabled(actOnSelected);
-    m_chatTitle->setText(selected ? selected->title : QStringLiteral("新会话"));
+    m_chatTitle->setFullText(selected ? selected->title : QStringLiteral("新会话"));
     const bool pinned = selected && selected->pinned;
     const bool archived = selected && selected->archived;
     // A pinned conversation's pin is filled; an archived one's box lets it out again.
@@ -933,12 +1030,17 @@ void AiWorkspacePage::updateAgentPanel()
         return;
     m_toolsMadeFrom = c->tools();
     ui::clearLayout(m_toolList);
-    if (c->tools().isEmpty())
-        m_toolList->addWidget(ui::plainLabel(QStringLiteral("当前智能体未开放工具")));
+    QWidget* panel = m_toolList->parentWidget();
+    if (c->tools().isEmpty()) {
+        auto* none = ui::plainLabel(QStringLiteral("当前智能体未开放工具"), panel);
+        m_toolList->addWidget(none);
+        showInShownParent(none);
+    }
     for (qsizetype i = 0; i < std::min<qsizetype>(kShownTools, c->tools().size()); ++i) {
-        auto* tool = ui::plainLabel(QStringLiteral("✓ ") + c->tools().at(i));
+        auto* tool = ui::plainLabel(QStringLiteral("✓ ") + c->tools().at(i), panel);
         tool->setObjectName(QStringLiteral("ai-tool"));
         m_toolList->addWidget(tool);
+        showInShownParent(tool);
     }
 }
 
@@ -948,12 +1050,16 @@ void AiWorkspacePage::makeAgentCards(QStringList madeFrom)
     m_cardsMadeFrom = std::move(madeFrom);
     m_cards.clear();
     ui::clearLayout(m_agentCards);
-    if (c->agents().empty())
-        m_agentCards->addWidget(ui::plainLabel(QStringLiteral("暂无可用智能体")));
+    QWidget* panel = m_agentCards->parentWidget();
+    if (c->agents().empty()) {
+        auto* none = ui::plainLabel(QStringLiteral("暂无可用智能体"), panel);
+        m_agentCards->addWidget(none);
+        showInShownParent(none);
+    }
     for (const AiAgent& agent : c->agents()) {
         const QString description
             = agent.description.isEmpty() ? QStringLiteral("企业智能体") : agent.description;
-        auto* card = new QPushButton();
+        auto* card = new QPushButton(panel);
         card->setObjectName(QStringLiteral("ai-agent-") + agent.id);
         card->setProperty("agentCard", true);
         card->setCheckable(true);
@@ -963,9 +1069,9 @@ void AiWorkspacePage::makeAgentCards(QStringList madeFrom)
         card->setAccessibleDescription(description);
         auto* cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(10, 8, 10, 8);
-        auto* name = ui::plainLabel(agent.name);
+        auto* name = ui::plainLabel(agent.name, card);
         name->setObjectName(QStringLiteral("ai-card-name"));
-        auto* text = ui::plainLabel(description);
+        auto* text = ui::plainLabel(description, card);
         text->setWordWrap(true);
         // Measured in the font it is shown in, and the card tall enough for its two lines.
         QFont small = text->font();
@@ -978,8 +1084,11 @@ void AiWorkspacePage::makeAgentCards(QStringList madeFrom)
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         cardLayout->addWidget(name);
         cardLayout->addWidget(text);
-        // In the panel before it is measured, so the name is measured in the page's style.
+        // In the panel and styled before it is measured, so the name is measured in the page's
+        // style.
         m_agentCards->addWidget(card);
+        card->ensurePolished();
+        showInShownParent(card);
         card->setMinimumHeight(
             std::max(64,
                      cardLayout->contentsMargins().top() + cardLayout->contentsMargins().bottom()
@@ -1001,13 +1110,15 @@ void AiWorkspacePage::makeAgentCards(QStringList madeFrom)
 
 void AiWorkspacePage::updatePendingAttachments()
 {
+    if (!m_mainView)
+        return;
     const auto& pending = m_controller->pendingAttachments();
     if (!m_pendingRow && pending.empty()) {
         updateControls();
         return;
     }
     if (!m_pendingRow) {
-        m_pendingRow = new QWidget();
+        m_pendingRow = new QWidget(m_composerLayout->parentWidget());
         m_pendingLayout = new QHBoxLayout(m_pendingRow);
         m_pendingLayout->setContentsMargins(0, 0, 0, 0);
         m_pendingLayout->addStretch();
@@ -1016,7 +1127,7 @@ void AiWorkspacePage::updatePendingAttachments()
     ui::clearLayout(m_pendingLayout, ui::WidgetDisposal::now, 1);  // the stretch at the end stays
     int place = 0;
     for (const AiAttachment& attachment : pending) {
-        auto* chip = new QToolButton();
+        auto* chip = new QToolButton(m_pendingRow);
         chip->setObjectName(QStringLiteral("ai-pending-attachment-") + attachment.id);
         // The name as the server keeps it, shown without the controls that could disguise its
         // suffix.
@@ -1028,16 +1139,53 @@ void AiWorkspacePage::updatePendingAttachments()
         connect(chip, &QToolButton::clicked, this,
                 [this, id] { m_controller->removePendingAttachment(id); });
         m_pendingLayout->insertWidget(place++, chip);
+        showInShownParent(chip);
     }
     m_pendingRow->setVisible(!pending.empty());
     updateControls();
 }
 
-void AiWorkspacePage::syncMessages()
+// The messages of the open conversation, or the prompt where it has none or none is open.
+void AiWorkspacePage::showMessagesOrPrompt()
 {
     const auto& selected = m_controller->selected();
     const bool any = selected && !selected->messages.empty();
-    m_messageStack->setCurrentIndex(any ? 1 : 0);
+    m_messageStack->setCurrentWidget(any ? m_messageList : emptyPrompt());
+}
+
+QWidget* AiWorkspacePage::emptyPrompt()
+{
+    if (m_emptyPrompt)
+        return m_emptyPrompt;
+    auto* empty = new QWidget(m_messageStack);
+    auto* emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->addStretch();
+    auto* block = new QWidget(empty);
+    block->setMaximumWidth(520);
+    auto* blockLayout = new QVBoxLayout(block);
+    blockLayout->setSpacing(10);
+    blockLayout->addWidget(sparkleMark(block, 56), 0, Qt::AlignCenter);
+    auto* prompt = ui::plainLabel(QStringLiteral("今天想一起完成什么？"), block);
+    prompt->setObjectName(QStringLiteral("ai-empty-prompt"));
+    blockLayout->addWidget(prompt, 0, Qt::AlignCenter);
+    auto* line = ui::plainLabel(
+        QStringLiteral("可以处理文档、调用企业智能体，也可以执行获准的电脑任务。"), block);
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignCenter);
+    line->setObjectName(QStringLiteral("ai-empty-line"));
+    blockLayout->addWidget(line);
+    emptyLayout->addWidget(block, 0, Qt::AlignCenter);
+    emptyLayout->addStretch();
+    m_messageStack->insertWidget(0, empty);
+    m_emptyPrompt = empty;
+    return m_emptyPrompt;
+}
+
+void AiWorkspacePage::syncMessages()
+{
+    if (!m_mainView)
+        return;
+    const auto& selected = m_controller->selected();
     std::map<QString, AiMessageBubble*> kept;
     QList<QWidget*> shown;
     bool moved = false;
@@ -1049,7 +1197,8 @@ void AiWorkspacePage::syncMessages()
                 bubble = it->second;
                 m_bubbles.erase(it);
             } else {
-                bubble = new AiMessageBubble(message.id, message.isUser());
+                bubble = new AiMessageBubble(message.id, message.isUser(),
+                                             m_messageColumn->parentWidget());
                 connect(bubble, &AiMessageBubble::copyRequested, this,
                         &AiWorkspacePage::copyMessage);
                 connect(bubble, &AiMessageBubble::editRequested, this,
@@ -1067,14 +1216,20 @@ void AiWorkspacePage::syncMessages()
                 m_messageColumn->insertWidget(place, bubble);
                 moved = true;
             }
+            showInShownParent(bubble);
             ++place;
             kept.emplace(message.id, bubble);
             shown << bubble;
         }
     }
-    for (auto& [id, bubble] : m_bubbles)
+    // Hidden at once: the bubbles kept or made are shown at once.
+    for (auto& [id, bubble] : m_bubbles) {
+        bubble->hide();
         bubble->deleteLater();
+    }
     m_bubbles = std::move(kept);
+    // Shown once the bubbles are there: a list that comes into view is laid out once, with them.
+    showMessagesOrPrompt();
     // In the Tab order the messages' buttons come where they are shown: above the composer.
     if (moved)
         ui::insertInTabOrderBefore(shown, m_attachButton);
@@ -1097,7 +1252,7 @@ void AiWorkspacePage::scrollToBottomSoon()
     // After the next frame, once the new text is laid out; one animation, retargeted.
     QTimer::singleShot(16, this, [this] {
         m_scrollQueued = false;
-        if (!m_messageList->isVisible())
+        if (!m_messageList || !m_messageList->isVisible())
             return;
         QScrollBar* bar = m_messageList->verticalScrollBar();
         if (bar->value() == bar->maximum())

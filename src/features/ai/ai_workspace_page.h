@@ -20,12 +20,14 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QVariantAnimation;
 
 namespace taliro::ui {
+class ElidedLabel;
 class UploadProgressView;
-}
+}  // namespace taliro::ui
 
 namespace taliro {
 
@@ -68,23 +70,34 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The page below the header and its parts, made after the page's first frame or when the
+    // connection is first made.
+    QWidget* mainView();
+    void showAssistant();
     void buildMainView(QWidget* main);
-    QWidget* buildHeader();
-    QWidget* buildSidebar();
-    QWidget* buildChat();
-    QWidget* buildAgentPanel();
+    void fitAgentPanel(int width);
+    // Each part is made in its parent.
+    QWidget* buildHeader(QWidget* parent);
+    QWidget* buildSidebar(QWidget* parent);
+    QWidget* buildChat(QWidget* parent);
+    QWidget* buildAgentPanel(QWidget* parent);
 
     QWidget* connectionView();
     void showPageState();
     void showBanner();
+    void updateListHeading();
     void updateHeader();
+    void fitHeader();
     void updateControls();
     void keepFocusInComposer(bool sending);
     void updateAgentPanel();
     void makeAgentCards(QStringList madeFrom);
     void updatePendingAttachments();
+    void showMessagesOrPrompt();
+    QWidget* emptyPrompt();
     void syncMessages();
     void updateComposerHeight();
     void scrollToBottomSoon();
@@ -104,7 +117,7 @@ private:
 
     QStackedWidget* m_stack = nullptr;
     QWidget* m_loadingView = nullptr;
-    QWidget* m_mainView = nullptr;
+    QWidget* m_mainView = nullptr;  // see mainView()
     QVBoxLayout* m_mainLayout = nullptr;
     QHBoxLayout* m_body = nullptr;
     // Made when first shown:
@@ -112,9 +125,12 @@ private:
     QLabel* m_connectionMessage = nullptr;
 
     // Header
+    QWidget* m_header = nullptr;
     QPushButton* m_managementButton = nullptr;
+    QBoxLayout* m_selectorBox = nullptr;  // the drop-down's label and the drop-down
+    QLabel* m_selectorLabel = nullptr;
     QComboBox* m_agentSelector = nullptr;
-    QLabel* m_routeChip = nullptr;
+    ui::ElidedLabel* m_routeChip = nullptr;
     QLabel* m_creditsChip = nullptr;
     // Banner (made for the first error)
     QWidget* m_banner = nullptr;
@@ -128,12 +144,13 @@ private:
     ui::RowListView* m_list = nullptr;
     QLabel* m_emptyList = nullptr;
     // Chat
-    QLabel* m_chatTitle = nullptr;
+    ui::ElidedLabel* m_chatTitle = nullptr;
     QToolButton* m_pinButton = nullptr;
     QToolButton* m_archiveButton = nullptr;
     QToolButton* m_renameButton = nullptr;
     QToolButton* m_deleteButton = nullptr;
     QStackedWidget* m_messageStack = nullptr;
+    QWidget* m_emptyPrompt = nullptr;  // made when first shown
     QScrollArea* m_messageList = nullptr;
     QVBoxLayout* m_messageColumn = nullptr;
     std::map<QString, AiMessageBubble*> m_bubbles;

@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -52,6 +53,26 @@ AiWorkspaceInputs inputsWith(AiServiceFactory factory)
     inputs.aiService = std::move(factory);
     return inputs;
 }
+
+// Notes whether the page's conversations were made by the time the watched widget is painted.
+class FirstPaintWatch : public QObject
+{
+public:
+    explicit FirstPaintWatch(QWidget* page) : m_page(page) { }
+    std::optional<bool> conversationsMadeAtFirstPaint;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !conversationsMadeAtFirstPaint)
+            conversationsMadeAtFirstPaint
+                = m_page->findChild<QWidget*>(QStringLiteral("ai-sidebar")) != nullptr;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_page;
+};
 
 // A page whose service is the real client against a fake gateway (through the bridge settings).
 std::unique_ptr<AiWorkspacePage> pageAgainst(const FakeKestrovaGateway& gateway)
@@ -247,6 +268,48 @@ private Q_SLOTS:
         QTEST(f.page->agentPanelShown(), "shown");
     }
 
+    // A long conversation title and a long routed model's name are cut with an ellipsis, whole in
+    // the tooltip and for assistive technology, and the page still fits a window of 800 pixels:
+    // the drop-down's label goes above the drop-down there.
+    void longTextsAreCutToFit()
+    {
+        PageFixture f({"tools", "ai_credit_manage"}, 800);
+        AiAssistantController* c = f.page->controller();
+        const QString title
+            = QStringLiteral("二〇二五年第三季度华东区域销售数据分析与下季度目标拆解讨论");
+        f.service->conversation.title = title;
+        c->renameConversation(QStringLiteral("c1"), title);
+        QTRY_COMPARE(c->selected()->title, title);
+        f.find<QPlainTextEdit>("ai-composer")->setPlainText(QStringLiteral("继续"));
+        QTest::mouseClick(f.find<QAbstractButton>("ai-send-button"), Qt::LeftButton);
+        QTRY_VERIFY(f.service->lastStream());
+        const QString model = QStringLiteral("enterprise-reasoning-large-2025-07-preview-128k");
+        f.service->lastStream()->feed({AiStreamEventType::route, model, {}});
+        f.service->lastStream()->end();
+        QTRY_VERIFY(!c->sending());
+        drainPostedEvents();
+
+        QVERIFY2(f.page->minimumSizeHint().width() <= 800,
+                 qPrintable(QString::number(f.page->minimumSizeHint().width())));
+        auto* label = f.find<QLabel>("ai-selector-label");
+        auto* selector = f.find("ai-agent-selector");
+        QVERIFY(label->geometry().bottom() < selector->geometry().top());
+        for (const auto& [name, whole] :
+             {std::pair{"ai-chat-title", title}, std::pair{"ai-auto-model", "⇢ " + model}}) {
+            auto* shown = f.find<QLabel>(QLatin1String(name));
+            QVERIFY2(shown->text() != whole && shown->text().endsWith(u'…'), name);
+            QCOMPARE(shown->toolTip(), whole);
+            QCOMPARE(shown->accessibleName(), whole);
+        }
+        savePicture(f.page.get(), "ai-long-texts-800.png");
+
+        // Wide enough again: the label beside the drop-down, the title whole.
+        f.page->resize(1400, 800);
+        drainPostedEvents();
+        QCOMPARE(label->geometry().center().y(), selector->geometry().center().y());
+        QCOMPARE(f.find<QLabel>("ai-chat-title")->text(), title);
+    }
+
     void managementButton_data()
     {
         QTest::addColumn<QStringList>("scopes");
@@ -276,6 +339,39 @@ private Q_SLOTS:
         QCOMPARE(panel->controller()->error(), QString());
     }
 
+    // While the connection is made the page's first frame is its spinner alone: the rest of the
+    // page is made after that frame, hidden until the connection answers.
+    void firstFrameIsTheSpinner()
+    {
+        QTimer connection;
+        connection.setSingleShot(true);
+        auto service = std::make_shared<FakeAiService>();
+        service->connectHold = &connection;
+        service->snapshot.agents = {AiAgent{"agent-1", "写作助手", "", "office", {}}};
+        service->snapshot.models = {AiModel{"auto"}};
+        AiWorkspacePage page(nullptr);
+        page.resize(1280, 800);
+        page.setInputs(inputsWith(
+            [service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
+        auto* spinner = page.findChild<QProgressBar*>();
+        QVERIFY(spinner);
+        FirstPaintWatch watch(&page);
+        spinner->installEventFilter(&watch);
+        page.show();
+        QVERIFY(!page.findChild<QWidget*>(QStringLiteral("ai-sidebar")));
+        QTRY_VERIFY(watch.conversationsMadeAtFirstPaint.has_value());
+        QCOMPARE(*watch.conversationsMadeAtFirstPaint, false);
+        QTRY_VERIFY(page.findChild<QWidget*>(QStringLiteral("ai-sidebar")));
+        auto* sidebar = page.findChild<QWidget*>(QStringLiteral("ai-sidebar"));
+        QVERIFY(spinner->isVisible());
+        QVERIFY(!sidebar->isVisible());
+
+        connection.start(0);
+        QTRY_VERIFY(sidebar->isVisible());
+        QVERIFY(!spinner->isVisible());
+        QVERIFY(page.findChild<QWidget*>(QStringLiteral("ai-composer"))->isVisible());
+    }
+
     void connectionCardAfterAFailedConnect()
     {
         auto service = std::make_shared<FakeAiService>();
@@ -286,7 +382,9 @@ private Q_SLOTS:
             [service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
         page.show();
         QVERIFY(page.findChild<QWidget*>("ai-connect-retry")->isVisible());
-        QVERIFY(!page.findChild<QWidget*>("ai-composer")->isVisible());
+        // The page below the header is made once a connection is made.
+        const auto composer = [&page] { return page.findChild<QWidget*>("ai-composer"); };
+        QVERIFY(!composer() || !composer()->isVisible());
         savePicture(&page, "ai-connection-card.png");
 
         // "重新连接" once the gateway answers: the page with its conversations instead of the card.
@@ -295,7 +393,7 @@ private Q_SLOTS:
         auto* retry = page.findChild<QAbstractButton*>("ai-connect-retry");
         retry->setFocus();
         QTest::keyClick(retry, Qt::Key_Space);
-        QTRY_VERIFY(page.findChild<QWidget*>("ai-composer")->isVisible());
+        QTRY_VERIFY(composer() && composer()->isVisible());
         QVERIFY(!page.findChild<QWidget*>("ai-connection-card")->isVisible());
         QCOMPARE(page.controller()->error(), QString());
     }
@@ -615,6 +713,12 @@ private Q_SLOTS:
         QVERIFY(image(archive) != archiveBox);
         QCOMPARE(pin->toolTip(), QStringLiteral("置顶"));
         QCOMPARE(image(pin), outlinedPin);
+        // The conversation opened again shows its messages once: the bubbles it showed before
+        // are out of view as soon as the new ones are in it.
+        int shownBubbles = 0;
+        for (AiMessageBubble* bubble : f.page->findChildren<AiMessageBubble*>())
+            shownBubbles += bubble->isVisibleTo(f.page.get()) ? 1 : 0;
+        QCOMPARE(shownBubbles, int(f.page->controller()->selected()->messages.size()));
         savePicture(f.page.get(), "ai-archived-view.png");
     }
 

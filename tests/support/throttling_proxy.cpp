@@ -70,7 +70,8 @@ bool ThrottlingProxy::untilReported(const std::function<bool()>& reported)
         if (!m_holding)
             continue;  // still on its way, or released
         holdAfter(kStep);
-        QTest::qWaitFor([&] { return m_holding || reported(); }, 30000);
+        // Whichever comes first; the loop looks again either way.
+        static_cast<void>(QTest::qWaitFor([&] { return m_holding || reported(); }, 30000));
     }
     return reported();
 }

@@ -102,10 +102,6 @@ private:
     void updateComposerHeight();
     void scrollToBottomSoon();
 
-    void openRenameDialog();
-    void openDeleteDialog();
-    void openEditDialog(const QString& messageId);
-    void openManagementDialog();
     void copyMessage(const QString& messageId);
 
     ui::ToastHost* m_toast;

@@ -206,6 +206,7 @@ void addDialogRows()
     QTest::newRow("管理分类") << "subject_planning.resources"
                               << QStringList{"resource-category-button"} << "-";
     QTest::newRow("重命名会话") << "ai_workspace" << QStringList{"ai-rename-button"} << "";
+    QTest::newRow("删除会话？") << "ai_workspace" << QStringList{"ai-delete-button"} << "-";
     QTest::newRow("AI管理") << "ai_workspace" << QStringList{"ai-management-button"} << "-";
 }
 

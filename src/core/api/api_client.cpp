@@ -137,6 +137,35 @@ bool isBlank(const QByteArray& bytes)
     return std::all_of(bytes.begin(), bytes.end(), isAsciiBlank);
 }
 
+// The status of a finished reply; a reply that timed out or got no status line throws.
+int answeredStatus(const QNetworkReply& reply, const net::ReplyTimeout& timeout)
+{
+    if (timeout.expired())
+        throw NetworkException(net::transferTimedOutText());
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw NetworkException(net::transportErrorText(reply));
+    return status.toInt();
+}
+
+// The answer of a finished reply with `status`, its body the rest of the reply read by
+// `reader`. Only a whole answer is decoded: one cut short after its status line (the connection
+// closed, fewer bytes than announced, half a chunk) fails like no answer at all.
+ApiAnswer wholeAnswer(QNetworkReply& reply, int status, BodyReader& reader)
+{
+    ApiAnswer answer;
+    answer.status = status;
+    answer.setCookie = reply.rawHeader("Set-Cookie");
+    reader.take(reply);
+    if (const auto cut = net::incompleteAnswer(reply, reader.received()))
+        throw NetworkException(*cut);
+    answer.lengthChecked = net::announcesLength(reply);
+    answer.parsed = reader.value();
+    answer.streamed = reader.streamed();
+    answer.body = reader.takeBody();
+    return answer;
+}
+
 }  // namespace
 
 QCoro::Task<JsonObject> ApiClient::get(QString path)
@@ -197,24 +226,8 @@ QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path, q
     disconnect(reading);
     const std::unique_ptr<QNetworkReply, net::DeleteLater> owned(reply);
 
-    if (timeout.expired())
-        throw NetworkException(net::transferTimedOutText());
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw NetworkException(net::transportErrorText(*reply));
-    ApiAnswer answer;
-    answer.status = status.toInt();
-    answer.setCookie = reply->rawHeader("Set-Cookie");
-    reader->take(*reply);
-    // Only a whole answer is decoded: one cut short after its status line (the connection
-    // closed, fewer bytes than announced, half a chunk) fails like no answer at all.
-    if (const auto cut = net::incompleteAnswer(*reply, reader->received()))
-        throw NetworkException(*cut);
-    answer.lengthChecked = net::announcesLength(*reply);
-    answer.parsed = reader->value();
-    answer.streamed = reader->streamed();
-    answer.body = reader->takeBody();
-    co_return decode(std::move(answer), path, session);
+    const int status = answeredStatus(*reply, timeout);
+    co_return decode(wholeAnswer(*reply, status, *reader), path, session);
 }
 
 JsonObject ApiClient::decode(ApiAnswer answer, const QString& path, std::optional<quint64> session)
@@ -377,26 +390,12 @@ QCoro::Task<SectionedDocument> ApiClient::getDocument(QString path, WorkspaceDoc
             break;
     }
     const std::unique_ptr<QNetworkReply, net::DeleteLater> owned(reply);
-    if (timeout.expired())
-        throw NetworkException(net::transferTimedOutText());
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw NetworkException(net::transportErrorText(*reply));
-    if (const int code = status.toInt(); other || code < 200 || code > 299) {
+    const int status = answeredStatus(*reply, timeout);
+    if (other || status < 200 || status > 299) {
         if (!other)
             other.emplace();  // no body at all
-        ApiAnswer answer;
-        answer.status = status.toInt();
-        answer.setCookie = reply->rawHeader("Set-Cookie");
-        other->take(*reply);
-        if (const auto cut = net::incompleteAnswer(*reply, other->received()))
-            throw NetworkException(*cut);
-        answer.lengthChecked = net::announcesLength(*reply);
-        answer.parsed = other->value();
-        answer.streamed = other->streamed();
-        answer.body = other->takeBody();
         // Only a failure comes this way; decode throws it.
-        co_return SectionedDocument(decode(std::move(answer), path, session));
+        co_return SectionedDocument(decode(wholeAnswer(*reply, status, *other), path, session));
     }
     if (const auto cut = net::incompleteAnswer(*reply, qint64(sections.received())))
         throw NetworkException(*cut);
@@ -411,8 +410,7 @@ QCoro::Task<SectionedDocument> ApiClient::getDocument(QString path, WorkspaceDoc
         if (head.size() == qsizetype(sections.received())
             && QString::fromUtf8(head).trimmed().isEmpty())
             co_return SectionedDocument();
-        throw ApiResponseFormatException(path, status.toInt(),
-                                         previewBody(QString::fromUtf8(head)));
+        throw ApiResponseFormatException(path, status, previewBody(QString::fromUtf8(head)));
     }
     co_return std::move(*document);
 }

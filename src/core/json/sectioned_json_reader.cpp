@@ -155,6 +155,12 @@ bool SectionedJsonReader::scan(Clock::time_point deadline)
     const char* at = begin + m_offset;
     const char* const end = begin + m_waiting.size();
     std::size_t sinceClock = 0;
+    // The text stops being sections at `where`: the reading fails there (and is over).
+    const auto failAt = [&](const char* where) {
+        m_offset = static_cast<std::size_t>(where - begin);
+        fail();
+        return true;
+    };
     while (at < end) {
         if (sinceClock >= kSliceBytes) {
             sinceClock = 0;
@@ -189,9 +195,7 @@ bool SectionedJsonReader::scan(Clock::time_point deadline)
                 m_state = State::end;
                 ++at;
             } else {
-                m_offset = static_cast<std::size_t>(at - begin);
-                fail();
-                return true;
+                return failAt(at);
             }
             break;
         case State::key: {
@@ -210,11 +214,8 @@ bool SectionedJsonReader::scan(Clock::time_point deadline)
             }
             m_key.append(from, static_cast<std::size_t>(at + 1 - from));
             ++at;
-            if (!keyEnded()) {
-                m_offset = static_cast<std::size_t>(at - begin);
-                fail();
-                return true;
-            }
+            if (!keyEnded())
+                return failAt(at);
             m_state = State::afterKey;
             break;
         }
@@ -225,9 +226,7 @@ bool SectionedJsonReader::scan(Clock::time_point deadline)
                 m_state = State::beforeValue;
                 ++at;
             } else {
-                m_offset = static_cast<std::size_t>(at - begin);
-                fail();
-                return true;
+                return failAt(at);
             }
             break;
         case State::beforeValue:
@@ -276,16 +275,12 @@ bool SectionedJsonReader::scan(Clock::time_point deadline)
                 m_state = State::end;
                 ++at;
             } else {
-                m_offset = static_cast<std::size_t>(at - begin);
-                fail();
-                return true;
+                return failAt(at);
             }
             break;
         case State::end:
             if (!isSpace(c)) {
-                m_offset = static_cast<std::size_t>(at - begin);
-                fail();
-                return true;
+                return failAt(at);
             }
             ++at;
             break;

@@ -101,7 +101,9 @@ void openDeleteDialog(QWidget* parent, AiAssistantController* opener)
     confirm->setStyleSheet(ui::theme::sheet(QStringLiteral(
         "QPushButton { background:@assistant.danger; color:white; border-radius:8px;"
         " padding:6px 16px; }"
-        " QPushButton[keyboardFocus=\"true\"]:focus { outline:2px solid @assistant.ink; }")));
+        // Less padding for the keyboard focus's border: the button keeps its size.
+        " QPushButton[keyboardFocus=\"true\"]:focus { border:2px solid @assistant.ink;"
+        " padding:4px 14px; outline:none; }")));
     dialogButtons(layout, dialog, confirm);
     QPointer<AiAssistantController> controller(opener);
     // An earlier action's answer can move the selection while it is open: it deletes the

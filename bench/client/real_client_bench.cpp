@@ -55,6 +55,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QToolButton>
 
 #include <fcntl.h>
@@ -286,9 +287,14 @@ std::optional<Layout> layoutOf(const QString& baseUrl, QSize size)
 
     root->shellController()->select(QStringLiteral("ai_workspace"));
     QWidget* assistant = view->pages()->page(QStringLiteral("ai_workspace"));
-    QWidget* sidebar
-        = assistant ? assistant->findChild<QWidget*>(QStringLiteral("ai-sidebar")) : nullptr;
-    if (sidebar && runUntil([sidebar] { return sidebar->isVisible(); }, 30000)) {
+    // The page shows its spinner first and makes the sidebar after it (or once connected).
+    QPointer<QWidget> sidebar;
+    const auto sidebarShown = [&] {
+        if (!sidebar && assistant)
+            sidebar = assistant->findChild<QWidget*>(QStringLiteral("ai-sidebar"));
+        return sidebar && sidebar->isVisible();
+    };
+    if (runUntil(sidebarShown, 30000)) {
         settle(300);
         auto* button = sidebar->findChild<QWidget*>(QStringLiteral("ai-new-conversation"));
         const QImage shot = twin->grab().toImage();

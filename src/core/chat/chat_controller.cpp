@@ -41,11 +41,10 @@ ChatController::ChatController(QObject* parent) : QObject(parent)
     connect(&m_sends, &ChatSends::changed, this, &ChatController::sendingChanged);
     connect(&m_sends, &ChatSends::pendingMessagesChanged, this,
             [this] { refreshVisibleMessages(); });
-    connect(&m_sends, &ChatSends::pendingMessageChanged, this, [this](const QString& localId) {
-        refreshVisibleMessages();
-        // What the list holds of it is the same; its row paints the new state.
-        m_selection.messageShownChanged(localId);
-    });
+    // A pending message's state is no part of what the list holds of it: its row paints the new
+    // state.
+    connect(&m_sends, &ChatSends::pendingMessageChanged, &m_selection,
+            &ChatSelection::messageShownChanged);
     connect(&m_marks, &ChatLocalMarks::saved, this, &ChatController::localStateSaved);
     connect(&m_voiceMessages, &ChatVoiceMessages::changed, this, &ChatController::voiceChanged);
     connect(&m_voiceMessages, &ChatVoiceMessages::composerTextCleared, this,
@@ -572,6 +571,12 @@ ChatConversationFacts ChatController::conversationFacts() const
 {
     return ChatConversationFacts{conversationIndex(), m_directory.entries(),
                                  m_marks.state().locallyReadAt};
+}
+
+ChatConversationFacts ChatController::sidebarFacts() const
+{
+    return ChatConversationFacts{m_lookups.shownIndex(m_inputs.workspace, currentUserId()),
+                                 m_directory.entries(), m_marks.state().locallyReadAt};
 }
 
 std::vector<const JsonObject*>

@@ -181,6 +181,9 @@ public:
         return m_lookups.buildIndex(m_inputs.workspace, currentUserId(), messages);
     }
     ChatConversationFacts conversationFacts() const;
+    // The same for the sidebar's rows: while a new index is made in shares, that of the document
+    // the rows were made from (finishing it here would take the turns' work in one go).
+    ChatConversationFacts sidebarFacts() const;
     // The first group ("group") or contact other than the user ("direct") of the document with
     // that id, or null; valid while the document is the input.
     const JsonObject* conversationEntry(const QString& kind, const QString& id) const

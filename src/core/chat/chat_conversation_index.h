@@ -33,7 +33,6 @@ public:
     // Reads up to `messages` more messages of `document` (the same document at every call);
     // true once all of them are read.
     bool build(const SectionedDocument& document, std::size_t messages);
-    bool built() const { return m_buildingList >= 2; }
 
     const QString& currentUserId() const { return m_userId; }
 

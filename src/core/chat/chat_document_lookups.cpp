@@ -38,6 +38,16 @@ const ChatConversationIndex& ChatDocumentLookups::index(const WorkspaceDocument&
     return *m_index;
 }
 
+const ChatConversationIndex& ChatDocumentLookups::shownIndex(const WorkspaceDocument& document,
+                                                            const QString& userId) const
+{
+    const bool building = m_building && m_buildingSections.matches(documentOf(document))
+        && m_building->currentUserId() == userId;
+    if (building && m_index && m_index->currentUserId() == userId)
+        return *m_index;
+    return index(document, userId);
+}
+
 bool ChatDocumentLookups::buildIndex(const WorkspaceDocument& document, const QString& userId,
                                      std::size_t messages) const
 {

@@ -32,6 +32,11 @@ public:
     // The index when it has been made for `document` and `userId`, else null (nothing made).
     const ChatConversationIndex* currentIndex(const WorkspaceDocument& document,
                                               const QString& userId) const;
+    // While the index of `document` for `userId` is being made a share at a time (buildIndex),
+    // the last one made for `userId`: what the rows made from it still show until the new one is
+    // done. Else index().
+    const ChatConversationIndex& shownIndex(const WorkspaceDocument& document,
+                                            const QString& userId) const;
     // Makes the index of `document` for `userId` a share at a time: reads up to `messages` more
     // of its messages; true once the index is made (index() then gives it without a pass).
     bool buildIndex(const WorkspaceDocument& document, const QString& userId,

@@ -119,6 +119,11 @@ const PendingMessage* ChatSends::pendingMessage(const QString& localId) const
     return found == m_pending.end() ? nullptr : &*found;
 }
 
+PendingMessage* ChatSends::findPending(const QString& localId)
+{
+    return const_cast<PendingMessage*>(std::as_const(*this).pendingMessage(localId));
+}
+
 void ChatSends::addPending(PendingMessage message)
 {
     m_pending.push_back(std::move(message));
@@ -128,9 +133,8 @@ void ChatSends::addPending(PendingMessage message)
 void ChatSends::changePending(const QString& localId,
                               const std::function<void(PendingMessage&)>& change)
 {
-    const auto found = std::find_if(m_pending.begin(), m_pending.end(),
-                                    [&](const PendingMessage& p) { return p.localId == localId; });
-    if (found == m_pending.end())
+    PendingMessage* found = findPending(localId);
+    if (!found)
         return;
     change(*found);
     Q_EMIT pendingMessageChanged(localId);
@@ -138,8 +142,8 @@ void ChatSends::changePending(const QString& localId,
 
 void ChatSends::removePending(const QString& localId)
 {
-    std::erase_if(m_pending, [&](const PendingMessage& p) { return p.localId == localId; });
-    Q_EMIT pendingMessagesChanged();
+    if (std::erase_if(m_pending, [&](const PendingMessage& p) { return p.localId == localId; }) > 0)
+        Q_EMIT pendingMessagesChanged();
 }
 
 // ---- text messages ----
@@ -180,14 +184,13 @@ void ChatSends::retryLocalTextMessage(const QString& localId)
     const QString id = message->conversationId;
     if (message->isFile()) {
         const PickedAttachment file{message->fileName, message->filePath, 0};
-        if (localId.isEmpty() || kind.isEmpty() || id.isEmpty() || file.name.isEmpty()
-            || isSending())
+        if (kind.isEmpty() || id.isEmpty() || file.name.isEmpty() || isSending())
             return;
         m_tasks.start(retryFileMessage(localId, file, kind, id));
         return;
     }
     const QString text = message->text;
-    if (localId.isEmpty() || kind.isEmpty() || id.isEmpty() || text.isEmpty())
+    if (kind.isEmpty() || id.isEmpty() || text.isEmpty())
         return;
     const Shown before = shown();
     m_statusText.clear();

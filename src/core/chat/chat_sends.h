@@ -119,6 +119,7 @@ private:
     void releaseSend();
     qint64 nextLocalMicros();
     void addPending(PendingMessage message);
+    PendingMessage* findPending(const QString& localId);
     // `change` applied to the pending message `localId`, when there is one.
     void changePending(const QString& localId, const std::function<void(PendingMessage&)>& change);
     void removePending(const QString& localId);

@@ -6,6 +6,7 @@
 
 #include "core/chat/pending_message.h"
 #include "features/chat/chat_message_model.h"
+#include "ui/painted_item_accessibility.h"
 #include "ui/row_list_view.h"
 
 #include <QAccessible>
@@ -27,7 +28,7 @@ QStringList rowControls(const ChatMessageModel* model, int row)
 // is told of it: where it is on screen, and its state (`valid`: it still stands for its row).
 QRect screenRect(const ChatMessageView* view, bool valid, const QRect& rect)
 {
-    return valid ? QRect(view->viewport()->mapToGlobal(rect.topLeft()), rect.size()) : QRect();
+    return valid ? ui::screenRectInViewport(view, rect) : QRect();
 }
 
 QAccessible::State partState(const ChatMessageView* view, bool valid, const QRect& rect,

@@ -118,7 +118,7 @@ std::optional<ConversationTile> ConversationListModel::read(int row) const
     const JsonObject& map = entry ? *entry : kVanished;
     tile.title = group ? textValue(field(map, "name")) : displayName(map);
     tile.tag = group ? chatGroupType(map) : roleName(textValue(field(map, "role")));
-    const ChatConversationFacts facts = m_chat->conversationFacts();
+    const ChatConversationFacts facts = m_chat->sidebarFacts();
     tile.latest = chatLatestText(facts, m_kind, tile.id);
     tile.unread = chatUnreadCount(facts, m_kind, tile.id);
     tile.pinned = m_chat->isPinned(conversationKey(m_kind, tile.id));

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFocusEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,7 +14,11 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QTextEdit>
+
+#include <algorithm>
+#include <vector>
 
 namespace taliro::ui {
 
@@ -234,22 +239,53 @@ void insertInTabOrderBefore(const QList<QWidget*>& widgets, QWidget* next)
     if (!next || widgets.isEmpty())
         return;
     // What the keyboard stops on: each widget itself, or (a widget without a focus policy, a
-    // row) the controls inside it, in their Tab order.
+    // row) the controls inside it, in their Tab order from the row on. The window's chain is
+    // walked once for all rows (a walk per row costs rows x widgets of the window).
+    QHash<const QWidget*, qsizetype> rowOf;
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        if (widgets[i]->focusPolicy() == Qt::NoFocus)
+            rowOf.insert(widgets[i], i);
+    }
+    // Per widget, its controls with their place in the chain walked from `next`, and its own.
+    std::vector<std::vector<std::pair<qsizetype, QWidget*>>> inside(widgets.size());
+    std::vector<qsizetype> rowPlace(widgets.size(), 0);
+    if (!rowOf.isEmpty()) {
+        qsizetype place = 0;
+        QWidget* at = next;
+        do {
+            if (const auto row = rowOf.constFind(at); row != rowOf.constEnd()) {
+                rowPlace[*row] = place;
+            } else if (at->focusPolicy() != Qt::NoFocus) {
+                for (const QWidget* up = at->parentWidget(); up; up = up->parentWidget()) {
+                    if (const auto row = rowOf.constFind(up); row != rowOf.constEnd()) {
+                        inside[*row].emplace_back(place, at);
+                        break;
+                    }
+                }
+            }
+            ++place;
+            at = at->nextInFocusChain();
+        } while (at != next);
+    }
     QList<QWidget*> stops;
-    for (QWidget* widget : widgets) {
-        if (widget->focusPolicy() != Qt::NoFocus) {
-            stops << widget;
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        if (!rowOf.contains(widgets[i])) {
+            stops << widgets[i];
             continue;
         }
-        for (QWidget* inside = widget->nextInFocusChain(); inside != widget;
-             inside = inside->nextInFocusChain()) {
-            if (inside->focusPolicy() != Qt::NoFocus && widget->isAncestorOf(inside))
-                stops << inside;
-        }
+        // From the row on round the chain: those after it, then those before it.
+        auto& controls = inside[i];
+        std::stable_partition(controls.begin(), controls.end(),
+                              [&](const std::pair<qsizetype, QWidget*>& c) {
+                                  return c.first > rowPlace[i];
+                              });
+        for (const auto& control : controls)
+            stops << control.second;
     }
+    const QSet<QWidget*> moved(stops.begin(), stops.end());
     // Qt orders only widgets that take the focus: the stop before `next`, not one being moved.
     QWidget* before = next->previousInFocusChain();
-    while (before != next && (before->focusPolicy() == Qt::NoFocus || stops.contains(before)))
+    while (before != next && (before->focusPolicy() == Qt::NoFocus || moved.contains(before)))
         before = before->previousInFocusChain();
     if (before == next)
         return;

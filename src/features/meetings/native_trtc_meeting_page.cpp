@@ -33,6 +33,9 @@ namespace taliro::meetings {
 
 namespace {
 
+// A room picker's list keeps at least this height on a small screen.
+constexpr int kPickerLeastHeight = 160;
+
 const QColor kBlue = ui::theme::color(ui::theme::kSeed);
 const QColor kRed = ui::theme::color(ui::theme::kDanger);
 const QColor kLightBlue = ui::theme::color(ui::theme::kAccentSoftOutline);
@@ -147,6 +150,19 @@ QDialog* makeDialog(QWidget* parent, const QString& title, const QString& name)
     layout->setSpacing(14);
     ui::addDialogTitle(dialog, layout, title);
     return dialog;
+}
+
+// `area`, the list of a room picker, is `box` where the screen has room for it; on a smaller
+// screen the dialog is bounded to the screen (ui::fitDialogToScreen) and the list takes what is
+// left, scrolling. Called once the dialog has its foot.
+void preferListBox(QDialog* dialog, QWidget* area, QSize box)
+{
+    // Measured with the list at its box, then let shrink.
+    area->setFixedSize(box);
+    dialog->layout()->activate();
+    const QSize wanted = dialog->sizeHint();
+    area->setMinimumSize(box.width(), std::min(box.height(), kPickerLeastHeight));
+    dialog->resize(wanted);
 }
 
 // The foot of a room dialog: "取消" rejects it; `confirmText`, when given, is the default button
@@ -665,7 +681,6 @@ NativeTrtcMeetingPage::pickScreenSource(QList<TrtcScreenSource> sources)
     auto* area = new QScrollArea(dialog);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setFixedSize(680, 520);
     auto* content = new QWidget();
     auto* grid = new QGridLayout(content);
     grid->setSpacing(12);
@@ -735,6 +750,7 @@ NativeTrtcMeetingPage::pickScreenSource(QList<TrtcScreenSource> sources)
     area->setWidget(content);
     dialog->layout()->addWidget(area);
     addDialogAnswers(dialog);
+    preferListBox(dialog, area, QSize(680, 520));
     const int result = co_await awaitDialog(dialog);
     if (result != QDialog::Accepted || *chosen < 0 || *chosen >= sources.size())
         co_return std::nullopt;
@@ -746,7 +762,6 @@ NativeTrtcMeetingPage::pickContact(std::vector<JsonObject> contacts)
 {
     QDialog* dialog = makeDialog(this, "邀请好友入会", "meeting-invite-dialog");
     auto* list = new QListWidget(dialog);
-    list->setFixedSize(420, 480);
     for (const JsonObject& contact : contacts) {
         auto* item = new QListWidgetItem(
             ui::glyphIcon(ui::Glyph::person, ui::theme::color(ui::theme::kSecondaryText)),
@@ -768,6 +783,7 @@ NativeTrtcMeetingPage::pickContact(std::vector<JsonObject> contacts)
     connect(list, &QListWidget::itemActivated, dialog, pick);
     dialog->layout()->addWidget(list);
     addDialogAnswers(dialog);
+    preferListBox(dialog, list, QSize(420, 480));
     const int result = co_await awaitDialog(dialog);
     if (result != QDialog::Accepted || *chosen < 0 || *chosen >= int(contacts.size()))
         co_return std::nullopt;
@@ -783,7 +799,6 @@ NativeTrtcMeetingPage::pickGroups(std::vector<JsonObject> groups)
     area->setObjectName(QStringLiteral("meeting-share-list"));
     area->setStyleSheet(ui::theme::sheet(
         "#meeting-share-list{background:@card;border:1px solid @outline;border-radius:12px;}"));
-    area->setFixedSize(460, 480);
     auto* content = new QWidget();
     auto* rows = new QVBoxLayout(content);
     auto ticked = std::make_shared<QStringList>();
@@ -800,6 +815,7 @@ NativeTrtcMeetingPage::pickGroups(std::vector<JsonObject> groups)
     dialog->layout()->addWidget(area);
     QPushButton* share = addDialogAnswers(dialog, QStringLiteral("分享"));
     share->setEnabled(false);
+    preferListBox(dialog, area, QSize(460, 480));
     for (const auto& [box, id] : boxes) {
         connect(box, &QCheckBox::toggled, dialog, [ticked, id, share](bool on) {
             ticked->removeAll(id);

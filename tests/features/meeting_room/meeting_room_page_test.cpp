@@ -7,6 +7,7 @@
 #include "fake_platform_server.h"
 #include "fake_trtc_cloud.h"
 #include "json_fixture.h"
+#include "offscreen_screens.h"
 #include "platform/gui/local_trtc_cloud.h"
 #include "platform/gui/qt_window_placer.h"
 #include "platform/gui/trtc_video_view.h"
@@ -14,6 +15,7 @@
 #include "screenshot_harness.h"
 #include "wait_for.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -119,6 +121,7 @@ private Q_SLOTS:
     void shareDialogSendsTickOrder();
     void windowPlacerMovesTheRoomWindow();
     void compactWindowHoldsTheCard();
+    void pickersFitTheScreen();
     void screenshots();
 
 private:
@@ -532,6 +535,46 @@ void MeetingRoomPageTest::compactWindowHoldsTheCard()
         QTRY_COMPARE(xServerGeometry(&window), std::optional<QRect>(normal));
 }
 
+// The room's pickers (what to share, whom to invite, where to share the meeting) open within a
+// small screen (run at 800x600 too): their lists scroll, their buttons stay on it.
+void MeetingRoomPageTest::pickersFitTheScreen()
+{
+    LocalTrtcCloudProvider provider;
+    MeetingRoomInputs inputs;
+    inputs.operations = m_api->pageOperations();
+    inputs.credentials = fixtureObject(kCredentials);
+    inputs.conversationKind = "group";
+    inputs.conversationId = "g1";
+    for (int i = 0; i < 30; ++i) {
+        inputs.contacts.push_back(fixtureObject(
+            QStringLiteral(R"({"id":"t%1","name":"老师%1","role":"teacher"})").arg(i).toUtf8()));
+        inputs.groups.push_back(fixtureObject(
+            QStringLiteral(R"({"id":"g%1","name":"服务群%1","memberIds":["a"]})").arg(i).toUtf8()));
+    }
+    NativeTrtcMeetingPage page(std::move(inputs), &provider, nullptr, &m_placer, &m_clipboard);
+    page.resize(780, 560);
+    page.show();
+    QTRY_VERIFY(page.controller()->joined());
+    const QRect screen = page.screen()->availableGeometry();
+    for (const auto& [button, name] :
+         {std::pair{"meeting-screen", "meeting-source-picker"},
+          std::pair{"meeting-invite", "meeting-invite-dialog"},
+          std::pair{"meeting-share", "meeting-share-dialog"}}) {
+        page.findChild<QPushButton*>(button)->click();
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = page.findChild<QDialog*>(name)) && dialog->isVisible());
+        QVERIFY2(dialog->height() <= screen.height() && dialog->width() <= screen.width(),
+                 qPrintable(QStringLiteral("%1: %2x%3 on %4x%5")
+                                .arg(name)
+                                .arg(dialog->width())
+                                .arg(dialog->height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        dialog->reject();
+        QTRY_VERIFY(!page.findChild<QDialog*>(name) || !dialog->isVisible());
+    }
+}
+
 void MeetingRoomPageTest::screenshots()
 {
     const auto shots = ScreenshotHarness::whenAsked("TALIRO_SCREENSHOTS");
@@ -617,5 +660,12 @@ void MeetingRoomPageTest::screenshots()
     end->reject();
 }
 
-QTEST_MAIN(MeetingRoomPageTest)
+int main(int argc, char** argv)
+{
+    // The offscreen platform's own screen unless the run names one.
+    taliro::testing::useTheTestScreen(QSize(800, 800));
+    QApplication app(argc, argv);
+    MeetingRoomPageTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "meeting_room_page_test.moc"

@@ -460,11 +460,6 @@ std::vector<QString> ModulePageSwitch::pageModuleIds()
     return ids;
 }
 
-std::vector<std::string_view> ModulePageSwitch::pageSections(const QString& moduleId)
-{
-    return rowOf(moduleId).sections;
-}
-
 ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast,
                                    meetings::MeetingRoomHost* rooms)
     : m_root(root), m_making{toast, rooms}, m_context(makePageContext(root->api(), refreshOf(root)))
@@ -531,7 +526,7 @@ ModulePageSwitch::RootState ModulePageSwitch::stateFor(unsigned inputs) const
     return state;
 }
 
-bool ModulePageSwitch::fedCurrent(const MadePage& made) const
+bool ModulePageSwitch::sameSections(const MadePage& made) const
 {
     if (!made.fed)
         return false;
@@ -540,7 +535,12 @@ bool ModulePageSwitch::fedCurrent(const MadePage& made) const
         if (made.fed->section(key) != now.section(key))
             return false;
     }
-    return made.fedState == stateFor(made.row->rootInputs);
+    return true;
+}
+
+bool ModulePageSwitch::fedCurrent(const MadePage& made) const
+{
+    return sameSections(made) && made.fedState == stateFor(made.row->rootInputs);
 }
 
 void ModulePageSwitch::feed(MadePage& made, const ResolvedAppModule& module, bool making)
@@ -553,12 +553,8 @@ void ModulePageSwitch::feed(MadePage& made, const ResolvedAppModule& module, boo
     const double madeAt = m_costObserver ? threadCpuMs() : 0;
     // The same share as before while its sections are the same (a page fed for the root's
     // state alone sees its document unchanged), else a new one of the current sections.
-    bool sameSections = made.fed != nullptr;
-    const SectionedDocument& now = *m_root->workspace();
-    for (std::size_t i = 0; sameSections && i < row.sections.size(); ++i)
-        sameSections = made.fed->section(row.sections[i]) == now.section(row.sections[i]);
-    if (!sameSections)
-        made.fed = std::make_shared<const SectionedDocument>(now.only(row.sections));
+    if (!sameSections(made))
+        made.fed = std::make_shared<const SectionedDocument>(m_root->workspace()->only(row.sections));
     made.fedState = stateFor(row.rootInputs);
     m_context.document = made.fed;
     row.feed(made.page, Feed{m_context, *m_root, module});

@@ -77,9 +77,6 @@ public:
     // one module table (appModuleDefinitions()).
     static std::vector<QString> pageModuleIds();
 
-    // The sections of the document the page of `moduleId` is handed (for tests).
-    static std::vector<std::string_view> pageSections(const QString& moduleId);
-
     // For benchmarks and tests: told what making and feeding each page cost, once per feed.
     void setCostObserver(PageCostObserver observer) { m_costObserver = std::move(observer); }
 
@@ -147,7 +144,9 @@ private:
     // Makes (once) and feeds the page of a visible module.
     QWidget* madeAndFed(const ResolvedAppModule& module);
     RootState stateFor(unsigned rootInputs) const;
-    // Whether the page was fed the sections the root's document holds now and the root's state.
+    // Whether the page was fed the sections the root's document holds now.
+    bool sameSections(const MadePage& made) const;
+    // ... and the root's state.
     bool fedCurrent(const MadePage& made) const;
     void feed(MadePage& made, const ResolvedAppModule& module, bool making);
     // Feeds the page of `moduleId` when its feed is pending (and still needed). By value: the

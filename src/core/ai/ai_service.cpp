@@ -10,26 +10,32 @@ namespace taliro {
 
 namespace ai_json {
 
-const JsonValue& firstPresent(const SectionedDocument& document,
-                              std::initializer_list<std::string_view> keys)
+namespace {
+
+// The document's sections and an object's members are looked up alike.
+template <typename Fields>
+const JsonValue& firstPresentIn(const Fields& fields, std::initializer_list<std::string_view> keys)
 {
     for (const std::string_view key : keys) {
-        const JsonValue& value = field(document, key);
+        const JsonValue& value = field(fields, key);
         if (!value.is_null())
             return value;
     }
     return jsonNull();
 }
 
+}  // namespace
+
+const JsonValue& firstPresent(const SectionedDocument& document,
+                              std::initializer_list<std::string_view> keys)
+{
+    return firstPresentIn(document, keys);
+}
+
 const JsonValue& firstPresent(const JsonObject& object,
                               std::initializer_list<std::string_view> keys)
 {
-    for (const std::string_view key : keys) {
-        const JsonValue& value = field(object, key);
-        if (!value.is_null())
-            return value;
-    }
-    return jsonNull();
+    return firstPresentIn(object, keys);
 }
 
 QString text(const JsonValue& value, const QString& fallback)

@@ -355,7 +355,7 @@ QCoro::Task<SectionedDocument> ApiClient::getDocument(QString path, WorkspaceDoc
         if (!other && sections.received() == 0 && reply->bytesAvailable() > 0) {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (status < 200 || status > 299)
-                other.emplace();
+                other.emplace(m_keptAnswerBytes);
         }
         // What is here is read a step at a time; between steps the thread's other events (a key
         // typed, a paint) go first.
@@ -393,7 +393,7 @@ QCoro::Task<SectionedDocument> ApiClient::getDocument(QString path, WorkspaceDoc
     const int status = answeredStatus(*reply, timeout);
     if (other || status < 200 || status > 299) {
         if (!other)
-            other.emplace();  // no body at all
+            other.emplace(m_keptAnswerBytes);  // no body at all
         // Only a failure comes this way; decode throws it.
         co_return SectionedDocument(decode(wholeAnswer(*reply, status, *other), path, session));
     }

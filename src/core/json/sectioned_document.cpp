@@ -3,6 +3,7 @@
 #include "core/json/small_block_resource.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 #include <deque>
@@ -55,14 +56,17 @@ private:
 
     static void schedule()
     {
-        static bool scheduled = false;
-        if (scheduled)
+        // The application the step is queued on: a step queued on one that has gone since (a
+        // process making a second application object) never runs, and is queued again.
+        static QPointer<QCoreApplication> scheduledOn;
+        QCoreApplication* application = QCoreApplication::instance();
+        if (scheduledOn == application)
             return;
-        scheduled = true;
+        scheduledOn = application;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            application,
             [] {
-                scheduled = false;
+                scheduledOn = nullptr;
                 step();
             },
             Qt::QueuedConnection);

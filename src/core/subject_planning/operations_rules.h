@@ -21,8 +21,8 @@ bool canManageResources(const SectionedDocument& document);
 
 // "resourceLibrary", or "resources" when that key is missing or null: the non-empty objects.
 std::vector<const JsonObject*> libraryResourceMaps(const SectionedDocument& document);
-// Pointers into the document: one made on the spot of an object would be gone with the call.
-std::vector<const JsonObject*> libraryResourceMaps(const JsonObject&) = delete;
+// Pointers into the document: one made on the spot would be gone with the call.
+std::vector<const JsonObject*> libraryResourceMaps(const SectionedDocument&&) = delete;
 
 // The category names: "resourceCategories", else the categories of the resources, else the five
 // defaults; without repeats, in their order. Never empty.

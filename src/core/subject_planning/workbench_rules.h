@@ -58,11 +58,11 @@ FeedbackLine feedbackLine(const JsonObject& feedback);
 
 // "paymentMethods" read by this page: objects only, empty ones dropped.
 std::vector<const JsonObject*> paymentMethods(const SectionedDocument& document);
-// Pointers into the document: one made on the spot of an object would be gone with the call.
-std::vector<const JsonObject*> paymentMethods(const JsonObject&) = delete;
+// Pointers into the document: one made on the spot would be gone with the call.
+std::vector<const JsonObject*> paymentMethods(const SectionedDocument&&) = delete;
 // The methods whose "active" is not the boolean false, in list order.
 std::vector<const JsonObject*> activePaymentMethods(const SectionedDocument& document);
-std::vector<const JsonObject*> activePaymentMethods(const JsonObject&) = delete;
+std::vector<const JsonObject*> activePaymentMethods(const SectionedDocument&&) = delete;
 struct PaymentMethodCard
 {
     QString name;  // "企业收款码" when missing

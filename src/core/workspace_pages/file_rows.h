@@ -16,8 +16,8 @@ namespace taliro::workspace_pages {
 // null, else the entry's position in the gathered list. A later entry replaces an earlier one
 // with the same key in the earlier one's place.
 std::vector<const JsonObject*> mergedFiles(const SectionedDocument& document);
-// Pointers into the document: one made on the spot of an object would be gone with the call.
-std::vector<const JsonObject*> mergedFiles(const JsonObject&) = delete;
+// Pointers into the document: one made on the spot would be gone with the call.
+std::vector<const JsonObject*> mergedFiles(const SectionedDocument&&) = delete;
 WorkspaceListPlan filePlan(const SectionedDocument& document);
 WorkspaceListContent fileList(const SectionedDocument& document);
 

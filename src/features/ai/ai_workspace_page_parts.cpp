@@ -9,7 +9,6 @@
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/elided_label.h"
-#include "ui/focus_rules.h"
 #include "ui/glyph_icons.h"
 #include "ui/labels.h"
 #include "ui/list_row_size.h"

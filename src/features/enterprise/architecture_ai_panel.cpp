@@ -34,11 +34,11 @@ const char* kStyle = R"(
 #architectureAiPanel QToolButton#architecture-ai-close { color: @canvas.softText; background: transparent; border: none;
   border-radius: 8px; font-size: @size.large; padding: 2px 6px; }
 #architectureAiPanel QToolButton#architecture-ai-close:hover { background: @canvas.hover; }
-#architectureAiPanel QToolButton#architecture-ai-close:focus { outline: none; border: 1px solid @canvas.accent; }
+#architectureAiPanel QToolButton#architecture-ai-close[keyboardFocus="true"]:focus { outline: none; border: 1px solid @canvas.accent; }
 #architectureAiModes QToolButton { color: @canvas.softText; background: @canvas.inset; border: 1px solid @canvas.outline; border-radius: 14px;
   padding: 5px 16px; font-size: @size.small; font-weight: @weight.semiBold; }
 #architectureAiModes QToolButton:checked { color: @canvas.onAccent; background: @canvas.accent; border-color: @canvas.accent; }
-#architectureAiModes QToolButton:focus { outline: none; border: 1px solid @canvas.accentLight; }
+#architectureAiModes QToolButton[keyboardFocus="true"]:focus { outline: none; border: 1px solid @canvas.accentLight; }
 #architectureAiPanel QComboBox { color: @canvas.text; background: @canvas.inset; border: 1px solid @canvas.outline; border-radius: 10px;
   padding: 6px 10px; font-size: @size.small; }
 #architectureAiPanel QComboBox:focus { border-color: @canvas.accent; }
@@ -46,7 +46,7 @@ const char* kStyle = R"(
 #architectureAiPanel QPushButton { color: @canvas.text; background: @canvas.control; border: 1px solid @canvas.outline; border-radius: 10px;
   padding: 7px 12px; font-size: @size.small; font-weight: @weight.semiBold; }
 #architectureAiPanel QPushButton:hover { background: @canvas.hover; }
-#architectureAiPanel QPushButton:focus { outline: none; border: 1px solid @canvas.accent; }
+#architectureAiPanel QPushButton[keyboardFocus="true"]:focus { outline: none; border: 1px solid @canvas.accent; }
 #architectureAiPanel QPushButton:disabled { color: @canvas.disabledText; background: @canvas.disabledControl; border-color: @canvas.disabledOutline; }
 #architectureAiPanel QPushButton#architecture-ai-send, #architectureAiPanel QPushButton#architecture-ai-apply {
   color: white; background: @accent; border: 1px solid @canvas.primaryOutline; }

@@ -41,15 +41,15 @@ QDialog QLineEdit:focus, QDialog QPlainTextEdit:focus, QDialog QComboBox:focus {
 QDialog QComboBox QAbstractItemView { color: @canvas.heading; background: @canvas.control; selection-background-color: @canvas.highlight; }
 QDialog QPushButton { color: @canvas.text; background: @canvas.control; border: 1px solid @canvas.outline; border-radius: 9px;
   padding: 6px 14px; font-size: @size.caption; font-weight: @weight.semiBold; }
-QDialog QPushButton:focus { outline: none; border: 1px solid @canvas.accent; }
+QDialog QPushButton[keyboardFocus="true"]:focus { outline: none; border: 1px solid @canvas.accent; }
 QDialog QPushButton[filled="true"] { color: @canvas.onAccent; background: @canvas.accent; border: none; }
-QDialog QPushButton[filled="true"]:focus { border: 1px solid @canvas.onAccent; padding: 5px 13px; }
+QDialog QPushButton[filled="true"][keyboardFocus="true"]:focus { border: 1px solid @canvas.onAccent; padding: 5px 13px; }
 QDialog QPushButton[chip="true"] { border-radius: 12px; padding: 4px 10px; font-weight: @weight.medium; }
 QDialog QPushButton[chip="true"]:checked { color: @canvas.onAccent; background: @canvas.accentLight; border: 1px solid @canvas.accent; }
 QDialog QListView { color: @canvas.heading; background: @canvas.inset; border: 1px solid @canvas.outline; border-radius: 8px; }
 QDialog QScrollArea, QDialog QWidget#dialogBody { background: transparent; border: none; }
 QDialog QToolButton { background: transparent; border: 1px solid @canvas.outline; border-radius: 8px; padding: 4px; }
-QDialog QToolButton:focus { outline: none; border: 1px solid @canvas.accent; }
+QDialog QToolButton[keyboardFocus="true"]:focus { outline: none; border: 1px solid @canvas.accent; }
 QDialog QListView::item { padding: 4px 6px; }
 QDialog QFrame#dialogBox { background: @canvas.control; border: 1px solid @canvas.outline; border-radius: 10px; }
 )"));

@@ -37,7 +37,7 @@ QLabel#inspectorChip { color: @canvas.onHighlight; background: @canvas.highlight
 QPushButton { color: @canvas.text; background: transparent; border: 1px solid @canvas.outline; border-radius: 10px;
   padding: 7px 12px; font-size: @size.caption; font-weight: @weight.semiBold; }
 QPushButton:hover { background: @canvas.hover; }
-QPushButton:focus { border: 1px solid @canvas.accent; }
+QPushButton[keyboardFocus="true"]:focus { border: 1px solid @canvas.accent; }
 QPushButton#inspectorDelete { color: @canvas.danger; border-color: @canvas.dangerOutline; }
 QPushButton[filled="true"] { color: @canvas.onAccent; background: @canvas.accent; border: none; }
 QFrame[runCard="true"] { background: @canvas.inset; border-radius: 10px; }

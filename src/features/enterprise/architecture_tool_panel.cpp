@@ -23,7 +23,7 @@ QLabel#architecturePanelCaption { color: @canvas.faintText; font-size: @size.mic
 QPushButton[architectureCreate="true"] { text-align: left; background: @canvas.control; border: 1px solid @canvas.outline;
   border-radius: 12px; padding: 0; }
 QPushButton[architectureCreate="true"]:hover { background: @canvas.hover; }
-QPushButton[architectureCreate="true"]:focus { outline: none; border: 1px solid @canvas.accent; }
+QPushButton[architectureCreate="true"][keyboardFocus="true"]:focus { outline: none; border: 1px solid @canvas.accent; }
 QLabel#architectureCreateTitle { color: @canvas.title; font-size: @size.small; font-weight: @weight.bold; background: transparent; }
 QLabel#architectureCreateCaption { color: @canvas.faintText; font-size: @size.micro; background: transparent; }
 QLabel#architectureCreateIcon { background: @canvas.highlight; border-radius: 10px; }

@@ -48,11 +48,11 @@ const char* kStyle = R"(
 #architectureSegments QToolButton { color: @canvas.mutedText; background: transparent; border: none; border-radius: 9px;
   padding: 6px 14px; font-size: @size.small; font-weight: @weight.semiBold; }
 #architectureSegments QToolButton:checked { color: @canvas.onAccent; background: @canvas.accent; }
-#architectureSegments QToolButton:focus { outline: none; border: 1px solid @canvas.accentLight; padding: 5px 13px; }
+#architectureSegments QToolButton[keyboardFocus="true"]:focus { outline: none; border: 1px solid @canvas.accentLight; padding: 5px 13px; }
 #architectureTopBar QPushButton { color: @canvas.text; background: @canvas.control; border: 1px solid @canvas.outline; border-radius: 10px;
   padding: 7px 14px; font-size: @size.small; font-weight: @weight.semiBold; }
 #architectureTopBar QPushButton:hover { background: @canvas.hover; }
-#architectureTopBar QPushButton:focus { outline: none; border: 1px solid @canvas.accent; }
+#architectureTopBar QPushButton[keyboardFocus="true"]:focus { outline: none; border: 1px solid @canvas.accent; }
 #architectureTopBar QPushButton:disabled { color: @canvas.disabledText; background: @canvas.disabledControl; border-color: @canvas.disabledOutline; }
 #architectureTopBar QPushButton#architecture-save-button { color: white; background: @accent; border: 1px solid @canvas.primaryOutline; }
 #architectureTopBar QPushButton#architecture-save-button:disabled { color: @canvas.faintText; background: @canvas.primaryDisabled; border-color: @canvas.primaryDisabledOutline; }
@@ -65,7 +65,7 @@ const char* kStyle = R"(
 #architectureToolbar { background: @canvas.floatingPanel; border: 1px solid @canvas.outline; border-radius: 14px; }
 #architectureToolbar QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }
 #architectureToolbar QToolButton:hover { background: @canvas.hover; }
-#architectureToolbar QToolButton:focus { outline: none; border: 1px solid @canvas.accent; }
+#architectureToolbar QToolButton[keyboardFocus="true"]:focus { outline: none; border: 1px solid @canvas.accent; }
 #architectureToolbar QLabel { color: @canvas.softText; font-size: @size.caption; }
 #architectureToolbarSeparator { background: @canvas.outline; }
 #architectureEmptyHint { background: transparent; }

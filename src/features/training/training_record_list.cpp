@@ -85,9 +85,7 @@ QVariant TrainingRecordModel::data(const QModelIndex& index, int role) const
     }
 }
 
-TrainingCardDelegate::TrainingCardDelegate(QListView* view)
-    : QStyledItemDelegate(view), m_view(view)
-{ }
+TrainingCardDelegate::TrainingCardDelegate(QListView* view) : QStyledItemDelegate(view) { }
 
 int TrainingCardDelegate::tilesPerLine(int width) const
 {
@@ -99,8 +97,7 @@ QSize TrainingCardDelegate::sizeHint(const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const
 {
     Q_UNUSED(index);
-    const int width = m_view ? m_view->viewport()->width() : option.rect.width();
-    const int perLine = tilesPerLine(width);
+    const int perLine = tilesPerLine(ui::listRowWidth(option));
     const int lines = (5 + perLine - 1) / perLine;
     return ui::listRowSize(kPadding + kHeaderHeight + lines * kTileHeight
                            + (lines - 1) * kTileSpacing + kPadding + kGap);

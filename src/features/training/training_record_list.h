@@ -53,7 +53,6 @@ public:
 
 private:
     int tilesPerLine(int width) const;
-    QListView* m_view;
 };
 
 }  // namespace taliro::training

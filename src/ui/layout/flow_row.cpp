@@ -45,8 +45,9 @@ QSize FlowRow::minimumSize() const
 
 void FlowRow::setGeometry(const QRect& rect)
 {
-    ArrangedLayout::setGeometry(rect);
-    const int lines = arrange(contentsRect(), false);
+    // Placed and measured in one pass.
+    QLayout::setGeometry(rect);
+    const int lines = arrange(contentsRect(), true);
     if (lines == m_linesHeight)
         return;
     // The least height changed with the width: the layouts above take it in.

@@ -342,8 +342,11 @@ namespace {
 void drawDropDownArrows()
 {
     static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/taliro-theme-XXXXXX"));
-    if (!folder.isValid())
+    // The folder and the search path are the process's: a second application object finds them.
+    static bool drawn = false;
+    if (drawn || !folder.isValid())
         return;
+    drawn = true;
     const struct
     {
         const char* name;

@@ -30,17 +30,17 @@ TALIRO_FUZZ_TARGET(plans_fuzz)
     if (path.contains(u'"'))
         fail("a cleaned path keeps a quote");
 
-    const std::optional<JsonObject> read = fuzz::answerObject(data, size);
+    std::optional<JsonObject> read = fuzz::answerObject(data, size);
     if (!read)
         return 0;
-    const std::optional<SectionedDocument> document(std::in_place, *read);
-    plans::subjectChoices(*document);
-    const JsonArray* list = field(*document, "plans").if_array();
+    const SectionedDocument document(std::move(*read));
+    plans::subjectChoices(document);
+    const JsonArray* list = field(document, "plans").if_array();
     for (std::size_t i = 0; list && i < list->size(); ++i) {
         const JsonObject* plan = (*list)[i].if_object();
         if (!plan)
             continue;
-        const plans::PlanFormDraft draft(*plan, *document);
+        const plans::PlanFormDraft draft(*plan, document);
         if (draft.scoreRows.size() != 9 || draft.targetRows.empty())
             fail("the form lacks its subject rows or a target row");
         if (!plans::grades(draft.gradeBand()).contains(draft.grade()))

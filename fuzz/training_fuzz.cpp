@@ -31,18 +31,18 @@ TALIRO_FUZZ_TARGET(training_fuzz)
             fail("a record's path is not one segment under the records' path");
     }
 
-    const std::optional<JsonObject> read = fuzz::answerObject(data, size);
+    std::optional<JsonObject> read = fuzz::answerObject(data, size);
     if (!read)
         return 0;
-    const std::optional<SectionedDocument> document(std::in_place, *read);
-    const training::TrainingView view = training::trainingView(*document);
+    const SectionedDocument document(std::move(*read));
+    const training::TrainingView view = training::trainingView(document);
     if (view.cards.size() != view.records.size())
         fail("cards and records differ in number");
     if (view.canCreate && !view.canManage)
         fail("creating without managing");
     if (view.subjects.empty() || !view.subjects.front().value.isEmpty())
         fail("the subjects do not start with the one to be decided");
-    const JsonArray* stored = field(*document, "trainingRecords").if_array();
+    const JsonArray* stored = field(document, "trainingRecords").if_array();
     for (std::size_t i = 0; i < view.records.size(); ++i) {
         const JsonObject* record = view.records[i];
         bool inDocument = false;
@@ -69,6 +69,6 @@ TALIRO_FUZZ_TARGET(training_fuzz)
                 fail("the update body changed a value");
         }
     }
-    training::trainingUserChoices(*document);
+    training::trainingUserChoices(document);
     return 0;
 }

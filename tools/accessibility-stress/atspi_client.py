@@ -823,7 +823,8 @@ class Checker(Driver):
         them, in reading order, showing or scrolled away."""
         for node in self.nodes():
             if node.role() == Atspi.Role.LIST_ITEM and "ShowMenu" in node.actions():
-                rows = node.parent().children() if node.parent() is not None else []
+                parent = node.parent()  # asked once: the row may go while it is asked
+                rows = parent.children() if parent is not None else []
                 return [row for row in rows if row.role() == Atspi.Role.LIST_ITEM]
         return []
 
@@ -838,15 +839,20 @@ class Checker(Driver):
         # The newest message in view; from then on it is followed by what it says, as a refresh
         # may move it (a meeting card coming in after it) or scroll it out of view.
         def newest_showing():
+            # Its name, read once (a row gone meanwhile reads as none): the one it is followed by.
             showing = [row for row in self.message_rows() if row.has(Atspi.StateType.SHOWING)]
-            return showing[-1] if showing else None
-        row = self.wait_for("a message row with a menu", newest_showing)
-        identity = message_identity(row.name())
-        marked = "：已收藏 · " in row.name()
+            name = showing[-1].name() if showing else ""
+            return name or None
+        name = self.wait_for("a message row with a menu", newest_showing)
+        identity = message_identity(name)
+        marked = "：已收藏 · " in name
         log(f'check: the message "{identity[:60]}"')
         for mark in (not marked, marked):
-            row = self.wait_for(f'the row of "{identity[:40]}"', lambda: self.message_row(identity))
-            self.act(row, "ShowMenu")
+            # Found and asked in one go: a refresh may replace the row between the two.
+            def menu_opened():
+                found = self.message_row(identity)
+                return found is not None and found.do(["ShowMenu"]) is not None
+            self.wait_for(f'the menu of "{identity[:40]}"', menu_opened)
             menu = self.wait_for("the message menu", self.popup_menu)
             entries = self.menu_entries(menu)
             names = [item.name() for item in entries]

@@ -42,7 +42,7 @@ void SectionedJsonReader::append(std::string_view bytes)
     m_received += bytes.size();
     if (m_failed) {
         // Only whether the rest is UTF-8 is still of interest.
-        m_utf8Pending.append(bytes);
+        m_utf8.feed(bytes);
         return;
     }
     if (m_offset > 0 && m_offset >= m_waiting.size() / 2) {
@@ -70,8 +70,9 @@ void SectionedJsonReader::fail()
     m_failed = true;
     // What remains to be told UTF-8 or not starts at the token that failed (before it, the text
     // was structure, or sections that were checked).
-    m_utf8Pending = m_key + m_text;
-    m_utf8Pending.append(m_waiting, std::min(m_offset, m_waiting.size()));
+    m_utf8.feed(m_key);
+    m_utf8.feed(m_text);
+    m_utf8.feed(std::string_view(m_waiting).substr(std::min(m_offset, m_waiting.size())));
     m_waiting.clear();
     m_offset = 0;
     m_text.clear();
@@ -81,7 +82,7 @@ void SectionedJsonReader::fail()
 
 bool SectionedJsonReader::validUtf8() const
 {
-    return isValidUtf8(m_utf8Pending);
+    return m_utf8.valid();
 }
 
 bool SectionedJsonReader::keyEnded()
@@ -355,7 +356,8 @@ std::optional<SectionedDocument> SectionedJsonReader::finish()
         AnswerStorage storage;
         std::optional<JsonValue> value = tryParseJson(m_head, nullptr, storage.storage());
         if (!value) {
-            m_utf8Pending = std::move(m_head);
+            m_utf8.feed(m_head);
+            m_head.clear();
             m_failed = true;
             return std::nullopt;
         }

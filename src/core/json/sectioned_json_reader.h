@@ -19,6 +19,7 @@
 // reads (and a section taken as it was is the same bytes as one that was checked); only after a
 // failure is the rest checked apart, to tell text that is not UTF-8 from text that is not JSON.
 
+#include "core/json/json.h"
 #include "core/json/sectioned_document.h"
 
 #include <chrono>
@@ -101,7 +102,7 @@ private:
     bool m_escaped = false;
     bool m_scalar = false;  // a number or literal, which ends at what follows it
     std::unique_ptr<Parsing> m_parsing;  // the section being parsed
-    std::string m_utf8Pending;  // after a failure: the text to check for UTF-8
+    Utf8Validator m_utf8;  // after a failure: the text from the failing token on
     std::string m_head;  // for a whole (not an object) text: all of it
     bool m_failed = false;
     bool m_endedEarly = false;

@@ -661,14 +661,6 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
 
 // ---- The growth table: the same figures at several document sizes, in one run ----
 
-// Peak resident memory (VmHWM) counted from now on.
-void resetPeakMemory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 // Refreshes with keys typed at each size of the growth table, and fresh processes signed in.
 constexpr int kInputRefreshes = 12;
 constexpr int kFreshRuns = 3;

@@ -330,13 +330,6 @@ bool sameColour(QRgb a, QRgb b)
         && std::abs(qBlue(a) - qBlue(b)) <= 24;
 }
 
-void resetPeakMemory(qint64 pid)
-{
-    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 // What a run of refreshes showed.
 struct Refreshes
 {

@@ -821,11 +821,13 @@ FreshFigures measureFreshProcesses(const ScratchProfile& profile, const QString&
     SimulatorProcess quiet;
     QString error;
     const QString work = profile.path() + QStringLiteral("/probe-work");
-    if (!quiet.start(documentFile, false, &error) || !prepareRealClient(work, quiet.baseUrl())) {
+    if (!quiet.start(documentFile, false, &error)) {
         std::fprintf(stderr, "client_bench: no simulator for the fresh processes: %s\n",
                      qPrintable(error));
         return figures;
     }
+    // Each run signs in through the sign-in screen: only the brand file naming the simulator.
+    writeBrandFile(work, quiet.baseUrl());
     std::vector<double> signIn, shown, cpu, ai, aiWall;
     for (int run = 0; run < runs; ++run) {
         // No stored session: the sign-in screen shows (each run stores the session it signs in
@@ -931,9 +933,9 @@ void measureRealClientGrowth(const ScratchProfile& profile, const QString& docum
         SimulatorProcess quiet;
         QFile::remove(SecureSessionStore::protectedFilePath());
         QFile::remove(SecureSessionStore::legacyFilePath());
-        if (!quiet.start(documentFile, true, &error) || !prepareRealClient(work, quiet.baseUrl()))
+        if (!quiet.start(documentFile, true, &error))
             return;
-        QFile::remove(SecureSessionStore::protectedFilePath());
+        writeBrandFile(work, quiet.baseUrl());
         QProcess client;
         client.setProcessEnvironment(profile.environment());
         client.setWorkingDirectory(work);

@@ -60,6 +60,9 @@ ChatController* chatOf(AppRootView* view);
 void startRealClient(QProcess& process);
 QString realClientExecutable();
 
+// The brand file in `work` (made when missing) naming the platform at `baseUrl`: a client started
+// there signs in to it.
+void writeBrandFile(const QString& work, const QString& baseUrl);
 // A session for the platform at `baseUrl` stored in the scratch profile, for the real client to
 // restore, and the brand file in `work` naming that platform; false when the sign-in fails.
 bool prepareRealClient(const QString& work, const QString& baseUrl);

@@ -347,7 +347,8 @@ bool waitUntilClientIdle(AppRootView* view, ChatController* chat, double* idleAt
     return idle;
 }
 
-QCoro::Task<void> flagWhenDone(QCoro::Task<void> task, bool* done)
+// `done` is shared with the caller: its wait may give up before the task ends.
+QCoro::Task<void> flagWhenDone(QCoro::Task<void> task, std::shared_ptr<bool> done)
 {
     co_await std::move(task);
     *done = true;
@@ -359,12 +360,14 @@ struct FetchResult
     double totalMs = 0;  // request sent .. parsed
     std::size_t bytes = 0;
     bool ok = false;
+    bool done = false;
 };
 
 // The baseline: the bootstrap request with the session cookie, the body read and parsed, on a
-// manager set up the way the client's is.
+// manager set up the way the client's is. `result` is shared with the caller: its wait may give
+// up before the answer comes.
 QCoro::Task<void> fetchAndParse(QNetworkAccessManager* network, QUrl url, QByteArray cookie,
-                                FetchResult* result, bool* done)
+                                std::shared_ptr<FetchResult> result)
 {
     const double start = monotonicMs();
     QNetworkRequest request(url);
@@ -381,7 +384,7 @@ QCoro::Task<void> fetchAndParse(QNetworkAccessManager* network, QUrl url, QByteA
     result->totalMs = monotonicMs() - start;
     result->bytes = static_cast<std::size_t>(body.size());
     result->ok = reply->error() == QNetworkReply::NoError && value && value->is_object();
-    *done = true;
+    result->done = true;
 }
 
 // Sign-in as a person does it: the password typed and the button pressed, until the shell has
@@ -734,7 +737,7 @@ InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes,
         const auto before = residentMemory();
         resetPeakMemory();
         const WorkspaceDocument old = root->workspace();
-        bool done = false;
+        const auto done = std::make_shared<bool>(false);
         if (changes) {
             if (!changes->change() || !runUntil([&] { return root->syncing(); }, 30000)) {
                 std::fprintf(stderr,
@@ -752,14 +755,14 @@ InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes,
         std::sort(planned.begin(), planned.end());
         keys.plan(planned);
         if (changes)
-            done = true;  // the client's own refetch is under way
+            *done = true;  // the client's own refetch is under way
         else
-            flagWhenDone(root->refresh(), &done);
+            flagWhenDone(root->refresh(), done);
         double idleAt = 0;
         const bool idle
             = runUntil(
                   [&] {
-                      return done && !root->syncing() && !root->debouncePending() && !root->busy();
+                      return *done && !root->syncing() && !root->debouncePending() && !root->busy();
                   },
                   120000)
             && waitUntilClientIdle(view, chat, &idleAt)
@@ -1044,13 +1047,12 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
     QNetworkAccessManager* network = net::createNetworkManager(window.get());
     std::vector<double> base, refreshDoc, refreshIdle, peaks;
     const auto baseline = [&] {
-        FetchResult fetched;
-        bool done = false;
+        const auto fetched = std::make_shared<FetchResult>();
         fetchAndParse(network, QUrl(root->api()->baseUrl() + QStringLiteral("/api/bootstrap")),
-                      root->api()->cookie().toUtf8(), &fetched, &done);
-        if (!runUntil([&] { return done; }) || !fetched.ok)
+                      root->api()->cookie().toUtf8(), fetched);
+        if (!runUntil([&] { return fetched->done; }) || !fetched->ok)
             return false;
-        base.push_back(fetched.totalMs);
+        base.push_back(fetched->totalMs);
         return true;
     };
     const auto refresh = [&] {
@@ -1060,10 +1062,10 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
         simulator.markLog();
         ChatController* chat = chatOf(view);
         const WorkspaceDocument old = root->workspace();
-        bool done = false;
+        const auto done = std::make_shared<bool>(false);
         const double start = monotonicMs();
-        flagWhenDone(root->refresh(), &done);
-        if (!runUntil([&] { return done; }) || root->workspace() == old || root->error()) {
+        flagWhenDone(root->refresh(), done);
+        if (!runUntil([&] { return *done; }) || root->workspace() == old || root->error()) {
             std::fprintf(stderr, "client_bench: the refresh brought no new document (%s)\n",
                          qPrintable(root->error().value_or(QStringLiteral("no error"))));
             return false;
@@ -1430,32 +1432,31 @@ int main(int argc, char* argv[])
         // The baseline (fetch + parse alone, with the client's session cookie) and one refresh
         // through the root (fetch, parse, normalise, resolve, pages updated), in turn first.
         const auto measureBaseline = [&] {
-            FetchResult fetched;
-            bool done = false;
+            const auto fetched = std::make_shared<FetchResult>();
             const double cpu = processCpuMs();
             fetchAndParse(network, QUrl(root->api()->baseUrl() + QStringLiteral("/api/bootstrap")),
-                          root->api()->cookie().toUtf8(), &fetched, &done);
-            if (!runUntil([&] { return done; }) || !fetched.ok) {
+                          root->api()->cookie().toUtf8(), fetched);
+            if (!runUntil([&] { return fetched->done; }) || !fetched->ok) {
                 std::fprintf(stderr, "client_bench: the baseline request failed\n");
                 return false;
             }
             baselineCpu.push_back(processCpuMs() - cpu);
-            baseline.push_back(fetched.totalMs);
-            fetchOnly.push_back(fetched.fetchMs);
-            parseOnly.push_back(fetched.totalMs - fetched.fetchMs);
-            documentBytes = fetched.bytes;
+            baseline.push_back(fetched->totalMs);
+            fetchOnly.push_back(fetched->fetchMs);
+            parseOnly.push_back(fetched->totalMs - fetched->fetchMs);
+            documentBytes = fetched->bytes;
             return true;
         };
         const auto measureRefresh = [&] {
             ChatController* chat = chatOf(view);
             const WorkspaceDocument before = root->workspace();
-            bool done = false;
+            const auto done = std::make_shared<bool>(false);
             simulator.markLog();
             const double cpu = processCpuMs();
             const double start = monotonicMs();
             trace.begin(RoundTrace::Phase::refresh, start);
-            flagWhenDone(root->refresh(), &done);
-            if (!runUntil([&] { return done; }) || root->workspace() == before || root->error()) {
+            flagWhenDone(root->refresh(), done);
+            if (!runUntil([&] { return *done; }) || root->workspace() == before || root->error()) {
                 std::fprintf(stderr, "client_bench: the refresh did not bring a new document\n");
                 return false;
             }
@@ -1577,9 +1578,9 @@ int main(int argc, char* argv[])
         settle(500);
         const double signedInMb = trimmedResidentMb();
         for (int i = 0; i < 10; ++i) {
-            bool done = false;
-            flagWhenDone(root->refresh(), &done);
-            if (!runUntil([&] { return done; }))
+            const auto done = std::make_shared<bool>(false);
+            flagWhenDone(root->refresh(), done);
+            if (!runUntil([&] { return *done; }))
                 return 1;
             settle(100);
         }
@@ -1599,12 +1600,12 @@ int main(int argc, char* argv[])
         const double allShownMb = trimmedResidentMb();
         std::vector<double> allMadeRefresh, allMadeRefreshCpu;
         for (int i = 0; i < 10; ++i) {
-            bool done = false;
+            const auto done = std::make_shared<bool>(false);
             const double cpu = processCpuMs();
             const double start = monotonicMs();
             trace.begin(RoundTrace::Phase::allMadeRefresh, start);
-            flagWhenDone(root->refresh(), &done);
-            if (!runUntil([&] { return done; }))
+            flagWhenDone(root->refresh(), done);
+            if (!runUntil([&] { return *done; }))
                 return 1;
             trace.end();
             allMadeRefresh.push_back(monotonicMs() - start);

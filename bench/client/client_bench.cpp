@@ -317,36 +317,6 @@ double trimmedResidentMb()
     return memory ? memory->currentKb / 1024.0 : 0;
 }
 
-// After a new document: until every page's share of it has been fed (the page switch feeds the
-// pages off screen one per turn of the event loop) and the chat has no load under way (it reloads
-// its directory and the selection's messages when its sections changed), held for 200 ms so that
-// a load started after a feed is seen. `chat` is taken before the refresh (asking the view for the
-// page would feed it at once). `idleAtMs`, when given, receives the moment that lasted from.
-// False on time-out.
-bool waitUntilClientIdle(AppRootView* view, ChatController* chat, double* idleAtMs = nullptr)
-{
-    double idleSince = -1;
-    const bool idle = runUntil(
-        [&] {
-            const bool quiet = !view->pages()->feedsPending()
-                && (!chat
-                    || (!chat->isDirectoryLoading() && !chat->isLoadingMessages()
-                        && !chat->isLoadingGroupContexts()));
-            if (!quiet) {
-                idleSince = -1;
-                return false;
-            }
-            const double now = monotonicMs();
-            if (idleSince < 0)
-                idleSince = now;
-            return now - idleSince >= 200;
-        },
-        30000);
-    if (idleAtMs)
-        *idleAtMs = idleSince;
-    return idle;
-}
-
 // `done` is shared with the caller: its wait may give up before the task ends.
 QCoro::Task<void> flagWhenDone(QCoro::Task<void> task, std::shared_ptr<bool> done)
 {
@@ -700,22 +670,20 @@ InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes,
     AppRoot* root = window->root();
     AppRootView* view = window->view();
     root->shellController()->select(QStringLiteral("messages"));
-    settle(500);
-    QWidget* chatPage = view->pages()->page(QStringLiteral("messages"));
-    auto* field = chatPage
-        ? chatPage->findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field"))
-        : nullptr;
+    ChatController* chat = chatOf(view);
+    if (!waitUntilClientIdle(view, chat))
+        std::fprintf(stderr, "client_bench: the chat did not come to rest once shown\n");
+    QPlainTextEdit* field = chatComposerOf(view);
     if (!field) {
         std::fprintf(stderr, "client_bench: no chat composer to type into\n");
         return figures;
     }
     window->activateWindow();
     field->setFocus(Qt::MouseFocusReason);
-    settle(100);
-    if (QApplication::focusWidget() != field)
+    if (!runUntil([&] { return QApplication::focusWidget() == field; }, 5000))
         std::fprintf(stderr, "client_bench: the composer did not take the focus\n");
-    ChatController* chat = chatOf(view);
-    settle(300);
+    if (!waitUntilClientIdle(view, chat))
+        std::fprintf(stderr, "client_bench: the client did not come to rest before typing\n");
     figures.builtMb = trimmedResidentMb();
 
     auto* application = static_cast<BenchApplication*>(qApp);
@@ -1035,10 +1003,7 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
         settle();
     }
     if (ChatController* chat = chatOf(view))
-        runUntil([chat] {
-            return !chat->isDirectoryLoading() && !chat->isLoadingMessages()
-                && !chat->isLoadingGroupContexts();
-        });
+        runUntil([chat] { return chatQuiet(chat); });
     settle(500);
     row.signedInMb = trimmedResidentMb() - screenMb;
     row.answerStorageMb = static_cast<double>(SmallBlockResource::mappedBytes()) / 1048576.0;

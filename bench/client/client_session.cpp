@@ -5,6 +5,7 @@
 #include "app/app_root_view.h"
 #include "app/module_page_switch.h"
 #include "core/api/api_client.h"
+#include "core/chat/chat_controller.h"
 #include "core/json/json.h"
 #include "core/storage/secure_session_store.h"
 #include "features/chat/chat_workspace_page.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <cstdio>
@@ -144,6 +146,43 @@ ChatController* chatOf(AppRootView* view)
     if (!page && shown)
         page = shown->findChild<chat::ChatWorkspacePage*>();
     return page ? page->controller() : nullptr;
+}
+
+QPlainTextEdit* chatComposerOf(AppRootView* view)
+{
+    QWidget* page = view->pages()->page(QStringLiteral("messages"));
+    return page ? page->findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field")) : nullptr;
+}
+
+bool chatQuiet(const ChatController* chat)
+{
+    return !chat->isDirectoryLoading() && !chat->isLoadingMessages()
+        && !chat->isLoadingGroupContexts();
+}
+
+bool clientQuiet(AppRootView* view, const ChatController* chat)
+{
+    return !view->pages()->feedsPending() && (!chat || chatQuiet(chat));
+}
+
+bool waitUntilClientIdle(AppRootView* view, ChatController* chat, double* idleAtMs)
+{
+    double idleSince = -1;
+    const bool idle = runUntil(
+        [&] {
+            if (!clientQuiet(view, chat)) {
+                idleSince = -1;
+                return false;
+            }
+            const double now = monotonicMs();
+            if (idleSince < 0)
+                idleSince = now;
+            return now - idleSince >= 200;
+        },
+        30000);
+    if (idleAtMs)
+        *idleAtMs = idleSince;
+    return idle;
 }
 
 QString realClientExecutable()

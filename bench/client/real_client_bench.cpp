@@ -275,9 +275,7 @@ std::optional<Layout> layoutOf(const QString& baseUrl, QSize size)
 
     root->shellController()->select(QStringLiteral("messages"));
     settle(500);
-    QWidget* chat = view->pages()->page(QStringLiteral("messages"));
-    auto* field
-        = chat ? chat->findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field")) : nullptr;
+    QPlainTextEdit* field = chatComposerOf(view);
     if (!field) {
         std::fprintf(stderr, "real_client_bench: the twin has no chat composer\n");
         return std::nullopt;

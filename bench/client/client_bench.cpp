@@ -638,15 +638,9 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
 constexpr int kInputRefreshes = 12;
 constexpr int kFreshRuns = 3;
 
-struct InputFigures
+// The stretch: the longest delay of a beat posted to the UI thread every millisecond.
+struct InputFigures : KeysDuringRefreshes
 {
-    int refreshes = 0;
-    int keys = 0;
-    int keysLost = 0;  // not inserted into the field, or never painted
-    int keysBeforeIdle = 0;  // typed before the client was idle again
-    Spread key;  // ms
-    Spread stretch;  // ms
-    Spread peakMb;
     double builtMb = 0;  // resident (trimmed) with every page built, before the refreshes
     bool ok = false;
 };
@@ -691,8 +685,6 @@ InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes,
     application->setKeyWatch(&keys);
     LoopStretchWatch loop;
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> moment(40, 700);
-    std::uniform_int_distribution<int> count(1, 3);
     std::vector<double> latencies, stretches, peaks;
     for (int i = 0; i < refreshes; ++i) {
         // Cleared now and then: a long text would make each key's paint cost more.
@@ -717,11 +709,7 @@ InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes,
         }
         const double start = monotonicMs();
         loop.begin();
-        std::vector<double> planned;
-        for (int k = count(random); k > 0; --k)
-            planned.push_back(start + moment(random));
-        std::sort(planned.begin(), planned.end());
-        keys.plan(planned);
+        keys.plan(plannedKeyMoments(random, start));
         if (changes)
             *done = true;  // the client's own refetch is under way
         else
@@ -763,11 +751,7 @@ InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes,
     application->setKeyWatch(nullptr);
     field->clear();
     settle(100);
-    figures.refreshes = refreshes;
-    figures.keys = static_cast<int>(latencies.size()) + figures.keysLost;
-    figures.key = spreadOf(latencies);
-    figures.stretch = spreadOf(stretches);
-    figures.peakMb = spreadOf(peaks);
+    figures.take(refreshes, std::move(latencies), std::move(stretches), std::move(peaks));
     figures.ok = true;
     return figures;
 }
@@ -1184,31 +1168,28 @@ void printGrowthTable(const std::vector<GrowthRow>& rows)
     timeRow("first show, worst page (<= 50 ms)", &GrowthRow::firstShowWorstMs);
     timeRow("switch between shown pages, median CPU", &GrowthRow::switchMs);
     timeRow("switch, worst page (<= 16 ms)", &GrowthRow::switchWorstMs);
-    std::printf("  every page built, chat composer focused, refreshes through the root:\n");
-    msRow("key to paint during a refresh, median",
-          [](const GrowthRow& row) { return row.input.key.median; });
-    msRow("  max (<= 33 ms at 20 MB, <= 50 at 50)",
-          [](const GrowthRow& row) { return row.input.key.max; });
-    msRow("UI thread's longest stretch, median refresh",
-          [](const GrowthRow& row) { return row.input.stretch.median; });
-    msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)",
-          [](const GrowthRow& row) { return row.input.stretch.max; });
-    memoryRow("peak in a refresh, all built, median (<= 1x)",
-              [](const GrowthRow& row) { return row.input.peakMb.median; });
-    memoryRow("  max (<= 1x)", [](const GrowthRow& row) { return row.input.peakMb.max; });
-    std::printf("  the same on a live change (a notification flipped elsewhere, the client's own "
-                "refetch):\n");
-    msRow("key to paint during a refresh, median",
-          [](const GrowthRow& row) { return row.liveInput.key.median; });
-    msRow("  max (<= 33 ms at 20 MB, <= 50 at 50)",
-          [](const GrowthRow& row) { return row.liveInput.key.max; });
-    msRow("UI thread's longest stretch, median refresh",
-          [](const GrowthRow& row) { return row.liveInput.stretch.median; });
-    msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)",
-          [](const GrowthRow& row) { return row.liveInput.stretch.max; });
-    memoryRow("peak in a refresh, all built, median (<= 1x)",
-              [](const GrowthRow& row) { return row.liveInput.peakMb.median; });
-    memoryRow("  max (<= 1x)", [](const GrowthRow& row) { return row.liveInput.peakMb.max; });
+    for (const auto& [title, input] :
+         {std::pair{"every page built, chat composer focused, refreshes through the root:",
+                    &GrowthRow::input},
+          std::pair{"the same on a live change (a notification flipped elsewhere, the client's own "
+                    "refetch):",
+                    &GrowthRow::liveInput}}) {
+        std::printf("  %s\n", title);
+        const auto of = [input](auto field) {
+            return [input, field](const GrowthRow& row) { return std::invoke(field, row.*input); };
+        };
+        msRow("key to paint during a refresh, median",
+              of([](const InputFigures& f) { return f.key.median; }));
+        msRow("  max (<= 33 ms at 20 MB, <= 50 at 50)",
+              of([](const InputFigures& f) { return f.key.max; }));
+        msRow("UI thread's longest stretch, median refresh",
+              of([](const InputFigures& f) { return f.stretch.median; }));
+        msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)",
+              of([](const InputFigures& f) { return f.stretch.max; }));
+        memoryRow("peak in a refresh, all built, median (<= 1x)",
+                  of([](const InputFigures& f) { return f.peakMb.median; }));
+        memoryRow("  max (<= 1x)", of([](const InputFigures& f) { return f.peakMb.max; }));
+    }
     msRow("NuviAI first show, fresh process, UI CPU",
           [](const GrowthRow& row) { return row.fresh.aiFirstShowMs; });
     std::printf("    (<= 50 ms; the wall time, the gateway's answers included:");

@@ -34,13 +34,10 @@
 #include "core/chat/chat_controller.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/json/json.h"
-#include "core/json/lenient.h"
 #include "core/json/small_block_resource.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
 #include "core/storage/secure_session_store.h"
-#include "features/chat/chat_workspace_page.h"
-#include "platform/sodium_data_protector.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/input_policy.h"
@@ -49,7 +46,6 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -58,8 +54,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextDocument>
-#include <QTimer>
-#include <QTest>
 
 #include <malloc.h>
 
@@ -72,9 +66,6 @@
 #include <memory>
 #include <random>
 
-#ifndef TALIRO_CLIENT_EXECUTABLE
-#error "TALIRO_CLIENT_EXECUTABLE must name the taliro executable"
-#endif
 #ifndef TALIRO_SESSION_PROBE
 #error "TALIRO_SESSION_PROBE must name the session_probe executable"
 #endif
@@ -543,7 +534,8 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
                      "client_bench: the real client did not sign in with the stored session\n");
         return 1;
     }
-    std::printf("\nreal client (%s, restored session, shell shown):\n", TALIRO_CLIENT_EXECUTABLE);
+    std::printf("\nreal client (%s, restored session, shell shown):\n",
+                qPrintable(realClientExecutable()));
     std::printf("  peak resident memory (VmHWM)  %7.1f MB   (target < 100 MB)\n",
                 memory->peakKb / 1024.0);
     std::printf("  resident memory now (VmRSS)   %7.1f MB\n", memory->currentKb / 1024.0);

@@ -69,7 +69,6 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -350,9 +349,8 @@ struct Row
 class Driver
 {
 public:
-    Driver(QProcess& client, XClientWindow& window, SimulatorProcess& simulator)
-        : m_pid(client.processId()), m_window(window), m_simulator(simulator), m_cpu(m_pid)
-    { }
+    Driver(QProcess& client, XClientWindow& window)
+        : m_window(window), m_cpu(client.processId()) { }
 
     double cpuMs() { return m_cpu.ms(); }
 
@@ -465,9 +463,7 @@ private:
         }
     }
 
-    qint64 m_pid;
     XClientWindow& m_window;
-    SimulatorProcess& m_simulator;
     MainThreadCpu m_cpu;
     QRect m_field;
     std::vector<Key> m_keys;
@@ -620,7 +616,7 @@ Row measureSize(const ScratchProfile& profile, double megabytes, int refreshes)
         stopClient(client);
         return row;
     }
-    Driver driver(client, *window, simulator);
+    Driver driver(client, *window);
     driver.untilQuiet(60000);
     const std::optional<Layout> layout = layoutOf(simulator.baseUrl(), window->size());
     if (!layout || layout->rail.empty()) {

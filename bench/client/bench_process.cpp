@@ -168,6 +168,14 @@ std::optional<ResidentMemory> residentMemory(qint64 pid)
     return memory;
 }
 
+void resetPeakMemory(qint64 pid)
+{
+    QFile refs(pid == 0 ? QStringLiteral("/proc/self/clear_refs")
+                        : QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 std::optional<ResidentBreakdown> residentBreakdown(qint64 pid)
 {
     QFile file(pid == 0 ? QStringLiteral("/proc/self/smaps")

@@ -69,6 +69,9 @@ struct ResidentMemory
     long currentKb = 0;
 };
 std::optional<ResidentMemory> residentMemory(qint64 pid = 0);
+// The peak resident set (VmHWM) of a process counted from now on (through /proc/<pid>/clear_refs);
+// 0 = self.
+void resetPeakMemory(qint64 pid = 0);
 
 // Where a process's resident memory lies (from /proc/<pid>/smaps), in KiB: anonymous memory
 // (the heap, malloc's arenas, thread stacks, pixel buffers), shared libraries, font files and

@@ -34,13 +34,10 @@
 #include "core/chat/chat_controller.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/json/json.h"
-#include "core/json/lenient.h"
 #include "core/json/small_block_resource.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
 #include "core/storage/secure_session_store.h"
-#include "features/chat/chat_workspace_page.h"
-#include "platform/sodium_data_protector.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/input_policy.h"
@@ -49,7 +46,6 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -58,8 +54,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextDocument>
-#include <QTimer>
-#include <QTest>
 
 #include <malloc.h>
 
@@ -72,9 +66,6 @@
 #include <memory>
 #include <random>
 
-#ifndef TALIRO_CLIENT_EXECUTABLE
-#error "TALIRO_CLIENT_EXECUTABLE must name the taliro executable"
-#endif
 #ifndef TALIRO_SESSION_PROBE
 #error "TALIRO_SESSION_PROBE must name the session_probe executable"
 #endif
@@ -317,37 +308,8 @@ double trimmedResidentMb()
     return memory ? memory->currentKb / 1024.0 : 0;
 }
 
-// After a new document: until every page's share of it has been fed (the page switch feeds the
-// pages off screen one per turn of the event loop) and the chat has no load under way (it reloads
-// its directory and the selection's messages when its sections changed), held for 200 ms so that
-// a load started after a feed is seen. `chat` is taken before the refresh (asking the view for the
-// page would feed it at once). `idleAtMs`, when given, receives the moment that lasted from.
-// False on time-out.
-bool waitUntilClientIdle(AppRootView* view, ChatController* chat, double* idleAtMs = nullptr)
-{
-    double idleSince = -1;
-    const bool idle = runUntil(
-        [&] {
-            const bool quiet = !view->pages()->feedsPending()
-                && (!chat
-                    || (!chat->isDirectoryLoading() && !chat->isLoadingMessages()
-                        && !chat->isLoadingGroupContexts()));
-            if (!quiet) {
-                idleSince = -1;
-                return false;
-            }
-            const double now = monotonicMs();
-            if (idleSince < 0)
-                idleSince = now;
-            return now - idleSince >= 200;
-        },
-        30000);
-    if (idleAtMs)
-        *idleAtMs = idleSince;
-    return idle;
-}
-
-QCoro::Task<void> flagWhenDone(QCoro::Task<void> task, bool* done)
+// `done` is shared with the caller: its wait may give up before the task ends.
+QCoro::Task<void> flagWhenDone(QCoro::Task<void> task, std::shared_ptr<bool> done)
 {
     co_await std::move(task);
     *done = true;
@@ -359,12 +321,14 @@ struct FetchResult
     double totalMs = 0;  // request sent .. parsed
     std::size_t bytes = 0;
     bool ok = false;
+    bool done = false;
 };
 
 // The baseline: the bootstrap request with the session cookie, the body read and parsed, on a
-// manager set up the way the client's is.
+// manager set up the way the client's is. `result` is shared with the caller: its wait may give
+// up before the answer comes.
 QCoro::Task<void> fetchAndParse(QNetworkAccessManager* network, QUrl url, QByteArray cookie,
-                                FetchResult* result, bool* done)
+                                std::shared_ptr<FetchResult> result)
 {
     const double start = monotonicMs();
     QNetworkRequest request(url);
@@ -381,7 +345,7 @@ QCoro::Task<void> fetchAndParse(QNetworkAccessManager* network, QUrl url, QByteA
     result->totalMs = monotonicMs() - start;
     result->bytes = static_cast<std::size_t>(body.size());
     result->ok = reply->error() == QNetworkReply::NoError && value && value->is_object();
-    *done = true;
+    result->done = true;
 }
 
 // Sign-in as a person does it: the password typed and the button pressed, until the shell has
@@ -570,7 +534,8 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
                      "client_bench: the real client did not sign in with the stored session\n");
         return 1;
     }
-    std::printf("\nreal client (%s, restored session, shell shown):\n", TALIRO_CLIENT_EXECUTABLE);
+    std::printf("\nreal client (%s, restored session, shell shown):\n",
+                qPrintable(realClientExecutable()));
     std::printf("  peak resident memory (VmHWM)  %7.1f MB   (target < 100 MB)\n",
                 memory->peakKb / 1024.0);
     std::printf("  resident memory now (VmRSS)   %7.1f MB\n", memory->currentKb / 1024.0);
@@ -661,27 +626,13 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
 
 // ---- The growth table: the same figures at several document sizes, in one run ----
 
-// Peak resident memory (VmHWM) counted from now on.
-void resetPeakMemory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 // Refreshes with keys typed at each size of the growth table, and fresh processes signed in.
 constexpr int kInputRefreshes = 12;
 constexpr int kFreshRuns = 3;
 
-struct InputFigures
+// The stretch: the longest delay of a beat posted to the UI thread every millisecond.
+struct InputFigures : KeysDuringRefreshes
 {
-    int refreshes = 0;
-    int keys = 0;
-    int keysLost = 0;  // not inserted into the field, or never painted
-    int keysBeforeIdle = 0;  // typed before the client was idle again
-    Spread key;  // ms
-    Spread stretch;  // ms
-    Spread peakMb;
     double builtMb = 0;  // resident (trimmed) with every page built, before the refreshes
     bool ok = false;
 };
@@ -705,22 +656,20 @@ InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes,
     AppRoot* root = window->root();
     AppRootView* view = window->view();
     root->shellController()->select(QStringLiteral("messages"));
-    settle(500);
-    QWidget* chatPage = view->pages()->page(QStringLiteral("messages"));
-    auto* field = chatPage
-        ? chatPage->findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field"))
-        : nullptr;
+    ChatController* chat = chatOf(view);
+    if (!waitUntilClientIdle(view, chat))
+        std::fprintf(stderr, "client_bench: the chat did not come to rest once shown\n");
+    QPlainTextEdit* field = chatComposerOf(view);
     if (!field) {
         std::fprintf(stderr, "client_bench: no chat composer to type into\n");
         return figures;
     }
     window->activateWindow();
     field->setFocus(Qt::MouseFocusReason);
-    settle(100);
-    if (QApplication::focusWidget() != field)
+    if (!runUntil([&] { return QApplication::focusWidget() == field; }, 5000))
         std::fprintf(stderr, "client_bench: the composer did not take the focus\n");
-    ChatController* chat = chatOf(view);
-    settle(300);
+    if (!waitUntilClientIdle(view, chat))
+        std::fprintf(stderr, "client_bench: the client did not come to rest before typing\n");
     figures.builtMb = trimmedResidentMb();
 
     auto* application = static_cast<BenchApplication*>(qApp);
@@ -728,8 +677,6 @@ InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes,
     application->setKeyWatch(&keys);
     LoopStretchWatch loop;
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> moment(40, 700);
-    std::uniform_int_distribution<int> count(1, 3);
     std::vector<double> latencies, stretches, peaks;
     for (int i = 0; i < refreshes; ++i) {
         // Cleared now and then: a long text would make each key's paint cost more.
@@ -742,7 +689,7 @@ InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes,
         const auto before = residentMemory();
         resetPeakMemory();
         const WorkspaceDocument old = root->workspace();
-        bool done = false;
+        const auto done = std::make_shared<bool>(false);
         if (changes) {
             if (!changes->change() || !runUntil([&] { return root->syncing(); }, 30000)) {
                 std::fprintf(stderr,
@@ -754,20 +701,16 @@ InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes,
         }
         const double start = monotonicMs();
         loop.begin();
-        std::vector<double> planned;
-        for (int k = count(random); k > 0; --k)
-            planned.push_back(start + moment(random));
-        std::sort(planned.begin(), planned.end());
-        keys.plan(planned);
+        keys.plan(plannedKeyMoments(random, start));
         if (changes)
-            done = true;  // the client's own refetch is under way
+            *done = true;  // the client's own refetch is under way
         else
-            flagWhenDone(root->refresh(), &done);
+            flagWhenDone(root->refresh(), done);
         double idleAt = 0;
         const bool idle
             = runUntil(
                   [&] {
-                      return done && !root->syncing() && !root->debouncePending() && !root->busy();
+                      return *done && !root->syncing() && !root->debouncePending() && !root->busy();
                   },
                   120000)
             && waitUntilClientIdle(view, chat, &idleAt)
@@ -800,11 +743,7 @@ InputFigures measureInputDuringRefreshes(TaliroNativeApp* window, int refreshes,
     application->setKeyWatch(nullptr);
     field->clear();
     settle(100);
-    figures.refreshes = refreshes;
-    figures.keys = static_cast<int>(latencies.size()) + figures.keysLost;
-    figures.key = spreadOf(latencies);
-    figures.stretch = spreadOf(stretches);
-    figures.peakMb = spreadOf(peaks);
+    figures.take(refreshes, std::move(latencies), std::move(stretches), std::move(peaks));
     figures.ok = true;
     return figures;
 }
@@ -829,11 +768,13 @@ FreshFigures measureFreshProcesses(const ScratchProfile& profile, const QString&
     SimulatorProcess quiet;
     QString error;
     const QString work = profile.path() + QStringLiteral("/probe-work");
-    if (!quiet.start(documentFile, false, &error) || !prepareRealClient(work, quiet.baseUrl())) {
+    if (!quiet.start(documentFile, false, &error)) {
         std::fprintf(stderr, "client_bench: no simulator for the fresh processes: %s\n",
                      qPrintable(error));
         return figures;
     }
+    // Each run signs in through the sign-in screen: only the brand file naming the simulator.
+    writeBrandFile(work, quiet.baseUrl());
     std::vector<double> signIn, shown, cpu, ai, aiWall;
     for (int run = 0; run < runs; ++run) {
         // No stored session: the sign-in screen shows (each run stores the session it signs in
@@ -939,9 +880,9 @@ void measureRealClientGrowth(const ScratchProfile& profile, const QString& docum
         SimulatorProcess quiet;
         QFile::remove(SecureSessionStore::protectedFilePath());
         QFile::remove(SecureSessionStore::legacyFilePath());
-        if (!quiet.start(documentFile, true, &error) || !prepareRealClient(work, quiet.baseUrl()))
+        if (!quiet.start(documentFile, true, &error))
             return;
-        QFile::remove(SecureSessionStore::protectedFilePath());
+        writeBrandFile(work, quiet.baseUrl());
         QProcess client;
         client.setProcessEnvironment(profile.environment());
         client.setWorkingDirectory(work);
@@ -1038,10 +979,7 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
         settle();
     }
     if (ChatController* chat = chatOf(view))
-        runUntil([chat] {
-            return !chat->isDirectoryLoading() && !chat->isLoadingMessages()
-                && !chat->isLoadingGroupContexts();
-        });
+        runUntil([chat] { return chatQuiet(chat); });
     settle(500);
     row.signedInMb = trimmedResidentMb() - screenMb;
     row.answerStorageMb = static_cast<double>(SmallBlockResource::mappedBytes()) / 1048576.0;
@@ -1050,13 +988,12 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
     QNetworkAccessManager* network = net::createNetworkManager(window.get());
     std::vector<double> base, refreshDoc, refreshIdle, peaks;
     const auto baseline = [&] {
-        FetchResult fetched;
-        bool done = false;
+        const auto fetched = std::make_shared<FetchResult>();
         fetchAndParse(network, QUrl(root->api()->baseUrl() + QStringLiteral("/api/bootstrap")),
-                      root->api()->cookie().toUtf8(), &fetched, &done);
-        if (!runUntil([&] { return done; }) || !fetched.ok)
+                      root->api()->cookie().toUtf8(), fetched);
+        if (!runUntil([&] { return fetched->done; }) || !fetched->ok)
             return false;
-        base.push_back(fetched.totalMs);
+        base.push_back(fetched->totalMs);
         return true;
     };
     const auto refresh = [&] {
@@ -1066,10 +1003,10 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
         simulator.markLog();
         ChatController* chat = chatOf(view);
         const WorkspaceDocument old = root->workspace();
-        bool done = false;
+        const auto done = std::make_shared<bool>(false);
         const double start = monotonicMs();
-        flagWhenDone(root->refresh(), &done);
-        if (!runUntil([&] { return done; }) || root->workspace() == old || root->error()) {
+        flagWhenDone(root->refresh(), done);
+        if (!runUntil([&] { return *done; }) || root->workspace() == old || root->error()) {
             std::fprintf(stderr, "client_bench: the refresh brought no new document (%s)\n",
                          qPrintable(root->error().value_or(QStringLiteral("no error"))));
             return false;
@@ -1223,31 +1160,28 @@ void printGrowthTable(const std::vector<GrowthRow>& rows)
     timeRow("first show, worst page (<= 50 ms)", &GrowthRow::firstShowWorstMs);
     timeRow("switch between shown pages, median CPU", &GrowthRow::switchMs);
     timeRow("switch, worst page (<= 16 ms)", &GrowthRow::switchWorstMs);
-    std::printf("  every page built, chat composer focused, refreshes through the root:\n");
-    msRow("key to paint during a refresh, median",
-          [](const GrowthRow& row) { return row.input.key.median; });
-    msRow("  max (<= 33 ms at 20 MB, <= 50 at 50)",
-          [](const GrowthRow& row) { return row.input.key.max; });
-    msRow("UI thread's longest stretch, median refresh",
-          [](const GrowthRow& row) { return row.input.stretch.median; });
-    msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)",
-          [](const GrowthRow& row) { return row.input.stretch.max; });
-    memoryRow("peak in a refresh, all built, median (<= 1x)",
-              [](const GrowthRow& row) { return row.input.peakMb.median; });
-    memoryRow("  max (<= 1x)", [](const GrowthRow& row) { return row.input.peakMb.max; });
-    std::printf("  the same on a live change (a notification flipped elsewhere, the client's own "
-                "refetch):\n");
-    msRow("key to paint during a refresh, median",
-          [](const GrowthRow& row) { return row.liveInput.key.median; });
-    msRow("  max (<= 33 ms at 20 MB, <= 50 at 50)",
-          [](const GrowthRow& row) { return row.liveInput.key.max; });
-    msRow("UI thread's longest stretch, median refresh",
-          [](const GrowthRow& row) { return row.liveInput.stretch.median; });
-    msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)",
-          [](const GrowthRow& row) { return row.liveInput.stretch.max; });
-    memoryRow("peak in a refresh, all built, median (<= 1x)",
-              [](const GrowthRow& row) { return row.liveInput.peakMb.median; });
-    memoryRow("  max (<= 1x)", [](const GrowthRow& row) { return row.liveInput.peakMb.max; });
+    for (const auto& [title, input] :
+         {std::pair{"every page built, chat composer focused, refreshes through the root:",
+                    &GrowthRow::input},
+          std::pair{"the same on a live change (a notification flipped elsewhere, the client's own "
+                    "refetch):",
+                    &GrowthRow::liveInput}}) {
+        std::printf("  %s\n", title);
+        const auto of = [input](auto field) {
+            return [input, field](const GrowthRow& row) { return std::invoke(field, row.*input); };
+        };
+        msRow("key to paint during a refresh, median",
+              of([](const InputFigures& f) { return f.key.median; }));
+        msRow("  max (<= 33 ms at 20 MB, <= 50 at 50)",
+              of([](const InputFigures& f) { return f.key.max; }));
+        msRow("UI thread's longest stretch, median refresh",
+              of([](const InputFigures& f) { return f.stretch.median; }));
+        msRow("  max (<= 50 ms at 20 MB, <= 80 at 50)",
+              of([](const InputFigures& f) { return f.stretch.max; }));
+        memoryRow("peak in a refresh, all built, median (<= 1x)",
+                  of([](const InputFigures& f) { return f.peakMb.median; }));
+        memoryRow("  max (<= 1x)", of([](const InputFigures& f) { return f.peakMb.max; }));
+    }
     msRow("NuviAI first show, fresh process, UI CPU",
           [](const GrowthRow& row) { return row.fresh.aiFirstShowMs; });
     std::printf("    (<= 50 ms; the wall time, the gateway's answers included:");
@@ -1436,32 +1370,31 @@ int main(int argc, char* argv[])
         // The baseline (fetch + parse alone, with the client's session cookie) and one refresh
         // through the root (fetch, parse, normalise, resolve, pages updated), in turn first.
         const auto measureBaseline = [&] {
-            FetchResult fetched;
-            bool done = false;
+            const auto fetched = std::make_shared<FetchResult>();
             const double cpu = processCpuMs();
             fetchAndParse(network, QUrl(root->api()->baseUrl() + QStringLiteral("/api/bootstrap")),
-                          root->api()->cookie().toUtf8(), &fetched, &done);
-            if (!runUntil([&] { return done; }) || !fetched.ok) {
+                          root->api()->cookie().toUtf8(), fetched);
+            if (!runUntil([&] { return fetched->done; }) || !fetched->ok) {
                 std::fprintf(stderr, "client_bench: the baseline request failed\n");
                 return false;
             }
             baselineCpu.push_back(processCpuMs() - cpu);
-            baseline.push_back(fetched.totalMs);
-            fetchOnly.push_back(fetched.fetchMs);
-            parseOnly.push_back(fetched.totalMs - fetched.fetchMs);
-            documentBytes = fetched.bytes;
+            baseline.push_back(fetched->totalMs);
+            fetchOnly.push_back(fetched->fetchMs);
+            parseOnly.push_back(fetched->totalMs - fetched->fetchMs);
+            documentBytes = fetched->bytes;
             return true;
         };
         const auto measureRefresh = [&] {
             ChatController* chat = chatOf(view);
             const WorkspaceDocument before = root->workspace();
-            bool done = false;
+            const auto done = std::make_shared<bool>(false);
             simulator.markLog();
             const double cpu = processCpuMs();
             const double start = monotonicMs();
             trace.begin(RoundTrace::Phase::refresh, start);
-            flagWhenDone(root->refresh(), &done);
-            if (!runUntil([&] { return done; }) || root->workspace() == before || root->error()) {
+            flagWhenDone(root->refresh(), done);
+            if (!runUntil([&] { return *done; }) || root->workspace() == before || root->error()) {
                 std::fprintf(stderr, "client_bench: the refresh did not bring a new document\n");
                 return false;
             }
@@ -1583,9 +1516,9 @@ int main(int argc, char* argv[])
         settle(500);
         const double signedInMb = trimmedResidentMb();
         for (int i = 0; i < 10; ++i) {
-            bool done = false;
-            flagWhenDone(root->refresh(), &done);
-            if (!runUntil([&] { return done; }))
+            const auto done = std::make_shared<bool>(false);
+            flagWhenDone(root->refresh(), done);
+            if (!runUntil([&] { return *done; }))
                 return 1;
             settle(100);
         }
@@ -1605,12 +1538,12 @@ int main(int argc, char* argv[])
         const double allShownMb = trimmedResidentMb();
         std::vector<double> allMadeRefresh, allMadeRefreshCpu;
         for (int i = 0; i < 10; ++i) {
-            bool done = false;
+            const auto done = std::make_shared<bool>(false);
             const double cpu = processCpuMs();
             const double start = monotonicMs();
             trace.begin(RoundTrace::Phase::allMadeRefresh, start);
-            flagWhenDone(root->refresh(), &done);
-            if (!runUntil([&] { return done; }))
+            flagWhenDone(root->refresh(), done);
+            if (!runUntil([&] { return *done; }))
                 return 1;
             trace.end();
             allMadeRefresh.push_back(monotonicMs() - start);

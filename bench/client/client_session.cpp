@@ -5,6 +5,7 @@
 #include "app/app_root_view.h"
 #include "app/module_page_switch.h"
 #include "core/api/api_client.h"
+#include "core/chat/chat_controller.h"
 #include "core/json/json.h"
 #include "core/storage/secure_session_store.h"
 #include "features/chat/chat_workspace_page.h"
@@ -15,9 +16,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 #ifndef TALIRO_CLIENT_EXECUTABLE
 #error "TALIRO_CLIENT_EXECUTABLE must name the taliro executable"
@@ -33,47 +36,56 @@ QByteArray programName()
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit();
 }
 
-QCoro::Task<void> signInForCookie(QString baseUrl, QString* cookie, QString* error, bool* done)
+// How a request of the benchmark's own ended. Shared with the coroutine that makes it: the
+// caller's wait may give up before the answer comes, and the answer then lands here, not in a
+// frame that is gone.
+struct Outcome
+{
+    bool done = false;
+    bool ok = false;
+    QString error;  // the failure's message
+};
+
+// Runs `task` to its end and notes in `outcome` how it ended.
+QCoro::Task<void> noteOutcome(QCoro::Task<void> task, std::shared_ptr<Outcome> outcome)
 {
     try {
-        ApiClient api(baseUrl);
-        JsonObject credentials;
-        credentials["account"] = fromQString(benchAccount());
-        credentials["password"] = fromQString(benchPassword());
-        co_await api.post(QStringLiteral("/api/login"), credentials);
-        *cookie = api.cookie();
-        co_await SecureSessionStore::save(baseUrl, api.cookie(), platformDataProtector());
+        co_await std::move(task);
+        outcome->ok = true;
     } catch (const AppException& failure) {
-        *error = failure.message();
+        outcome->error = failure.message();
     }
-    *done = true;
+    outcome->done = true;
 }
 
-QCoro::Task<void> signIn(ApiClient* api, bool* ok, bool* done)
+// Runs the event loop until `outcome` is done, at most `timeoutMs`; whether it ended well.
+bool waitFor(const std::shared_ptr<Outcome>& outcome, int timeoutMs)
 {
-    try {
-        JsonObject credentials;
-        credentials["account"] = fromQString(benchAccount());
-        credentials["password"] = fromQString(benchPassword());
-        co_await api->post(QStringLiteral("/api/login"), credentials);
-        *ok = true;
-    } catch (const AppException&) {
-        *ok = false;
-    }
-    *done = true;
+    return runUntil([&outcome] { return outcome->done; }, timeoutMs) && outcome->ok;
 }
 
-QCoro::Task<void> markNotification(ApiClient* api, bool read, bool* ok, bool* done)
+// The demo account signed in through `api`.
+QCoro::Task<void> logIn(ApiClient* api)
 {
-    try {
-        JsonObject body;
-        body["read"] = read;
-        co_await api->put(QStringLiteral("/api/notifications/n-7000"), body);
-        *ok = true;
-    } catch (const AppException&) {
-        *ok = false;
-    }
-    *done = true;
+    JsonObject credentials;
+    credentials["account"] = fromQString(benchAccount());
+    credentials["password"] = fromQString(benchPassword());
+    co_await api->post(QStringLiteral("/api/login"), credentials);
+}
+
+// Signs in to the platform at `baseUrl` and seals the session in the scratch profile.
+QCoro::Task<void> storeSession(QString baseUrl)
+{
+    ApiClient api(baseUrl);
+    co_await logIn(&api);
+    co_await SecureSessionStore::save(baseUrl, api.cookie(), platformDataProtector());
+}
+
+QCoro::Task<void> markNotification(ApiClient* api, bool read)
+{
+    JsonObject body;
+    body["read"] = read;
+    co_await api->put(QStringLiteral("/api/notifications/n-7000"), body);
 }
 
 }  // namespace
@@ -136,6 +148,43 @@ ChatController* chatOf(AppRootView* view)
     return page ? page->controller() : nullptr;
 }
 
+QPlainTextEdit* chatComposerOf(AppRootView* view)
+{
+    QWidget* page = view->pages()->page(QStringLiteral("messages"));
+    return page ? page->findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field")) : nullptr;
+}
+
+bool chatQuiet(const ChatController* chat)
+{
+    return !chat->isDirectoryLoading() && !chat->isLoadingMessages()
+        && !chat->isLoadingGroupContexts();
+}
+
+bool clientQuiet(AppRootView* view, const ChatController* chat)
+{
+    return !view->pages()->feedsPending() && (!chat || chatQuiet(chat));
+}
+
+bool waitUntilClientIdle(AppRootView* view, ChatController* chat, double* idleAtMs)
+{
+    double idleSince = -1;
+    const bool idle = runUntil(
+        [&] {
+            if (!clientQuiet(view, chat)) {
+                idleSince = -1;
+                return false;
+            }
+            const double now = monotonicMs();
+            if (idleSince < 0)
+                idleSince = now;
+            return now - idleSince >= 200;
+        },
+        30000);
+    if (idleAtMs)
+        *idleAtMs = idleSince;
+    return idle;
+}
+
 QString realClientExecutable()
 {
     return QStringLiteral(TALIRO_CLIENT_EXECUTABLE);
@@ -150,22 +199,26 @@ void startRealClient(QProcess& process)
     process.start(program, command);
 }
 
-bool prepareRealClient(const QString& work, const QString& baseUrl)
+void writeBrandFile(const QString& work, const QString& baseUrl)
 {
-    QString cookie, error;
-    bool done = false;
-    signInForCookie(baseUrl, &cookie, &error, &done);
-    if (!runUntil([&] { return done; }) || !error.isEmpty()) {
-        std::fprintf(stderr, "%s: cannot store a session for the client: %s\n",
-                     programName().constData(), qPrintable(error));
-        return false;
-    }
     QDir().mkpath(work);
     QFile brand(work + QStringLiteral("/app_brand.json"));
     brand.open(QIODevice::WriteOnly);
     brand.write(QStringLiteral("{\"tenantName\":\"星河教育科技\",\"serverUrl\":\"%1\"}")
                     .arg(baseUrl)
                     .toUtf8());
+}
+
+bool prepareRealClient(const QString& work, const QString& baseUrl)
+{
+    const auto outcome = std::make_shared<Outcome>();
+    noteOutcome(storeSession(baseUrl), outcome);
+    if (!waitFor(outcome, 60000)) {
+        std::fprintf(stderr, "%s: cannot store a session for the client: %s\n",
+                     programName().constData(), qPrintable(outcome->error));
+        return false;
+    }
+    writeBrandFile(work, baseUrl);
     return true;
 }
 
@@ -204,11 +257,10 @@ WorkspaceChanger::~WorkspaceChanger() = default;
 
 bool WorkspaceChanger::change()
 {
-    bool ok = false;
-    bool done = false;
     if (!m_signedIn) {
-        signIn(m_api.get(), &ok, &done);
-        if (!runUntil([&] { return done; }, 30000) || !ok) {
+        const auto signedIn = std::make_shared<Outcome>();
+        noteOutcome(logIn(m_api.get()), signedIn);
+        if (!waitFor(signedIn, 30000)) {
             std::fprintf(stderr, "%s: the changing device could not sign in\n",
                          programName().constData());
             return false;
@@ -216,9 +268,9 @@ bool WorkspaceChanger::change()
         m_signedIn = true;
     }
     m_read = !m_read;
-    ok = done = false;
-    markNotification(m_api.get(), m_read, &ok, &done);
-    return runUntil([&] { return done; }, 60000) && ok;
+    const auto marked = std::make_shared<Outcome>();
+    noteOutcome(markNotification(m_api.get(), m_read), marked);
+    return waitFor(marked, 60000);
 }
 
 }  // namespace taliro::bench

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+class QPlainTextEdit;
+
 namespace taliro {
 class ApiClient;
 class AppRootView;
@@ -53,6 +55,20 @@ std::optional<double> writeGeneratedWorkspace(const QString& path, double megaby
 
 // The chat of the signed-in client; null before it is made.
 ChatController* chatOf(AppRootView* view);
+// The text field of the chat's composer; null before the chat page is made.
+QPlainTextEdit* chatComposerOf(AppRootView* view);
+
+// Whether the chat has no load under way: its directory, the selection's messages, the service
+// groups' contexts.
+bool chatQuiet(const ChatController* chat);
+// Whether every page's share of the document has been fed (the page switch feeds the pages off
+// screen one per turn of the event loop) and the chat, when given, is quiet.
+bool clientQuiet(AppRootView* view, const ChatController* chat);
+// After a new document: until the client is quiet (the chat reloads its directory and the
+// selection's messages when its sections changed), held for 200 ms so that a load started after a
+// feed is seen. `chat` is taken before the refresh (asking the view for the page would feed it at
+// once). `idleAtMs`, when given, receives the moment that lasted from. False on time-out.
+bool waitUntilClientIdle(AppRootView* view, ChatController* chat, double* idleAtMs = nullptr);
 
 // The real client executable; with TALIRO_BENCH_CLIENT_WRAPPER set (for example
 // "heaptrack -o /tmp/client"), started under that command. The memory figures then read the
@@ -60,6 +76,9 @@ ChatController* chatOf(AppRootView* view);
 void startRealClient(QProcess& process);
 QString realClientExecutable();
 
+// The brand file in `work` (made when missing) naming the platform at `baseUrl`: a client started
+// there signs in to it.
+void writeBrandFile(const QString& work, const QString& baseUrl);
 // A session for the platform at `baseUrl` stored in the scratch profile, for the real client to
 // restore, and the brand file in `work` naming that platform; false when the sign-in fails.
 bool prepareRealClient(const QString& work, const QString& baseUrl);

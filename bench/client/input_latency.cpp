@@ -23,9 +23,6 @@ public:
     const double postedMs;
 };
 
-// The letters typed in turn (wide ones: each changes a few columns of the field's pixels).
-constexpr char kLetters[] = "mwhkbdnxugapqoesvcyrtz";
-
 }  // namespace
 
 LoopStretchWatch::LoopStretchWatch() : m_thread([this](const std::stop_token& stop) { beat(stop); })
@@ -153,7 +150,7 @@ void KeyToPaint::type(const std::stop_token& stop)
                             [] { return false; });
             continue;  // the keys may have been taken meanwhile: look again
         }
-        const char letter = kLetters[m_typed++ % (sizeof(kLetters) - 1)];
+        const char letter = typedLetter(m_typed++);
         const auto key = static_cast<Qt::Key>(Qt::Key_A + (letter - 'a'));
         const QString text(QChar::fromLatin1(letter));
         next->postedMs = monotonicMs();

@@ -3,19 +3,73 @@
 // What a person notices of the UI thread while the client works: how long a typed key takes to
 // be painted, and how long the UI thread stays away from its event loop. Both are driven from
 // threads of their own, so neither depends on the UI thread being free.
+//
+// The planning of the keys typed during a refresh, the letters typed and the figures of a run of
+// refreshes are inline: the benchmark that drives the real executable from outside uses them
+// without the in-process watches below.
+
+#include "bench_stats.h"
 
 #include <QApplication>
 #include <QPointer>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class QPlainTextEdit;
 
 namespace taliro::bench {
+
+// The letters typed in turn (wide ones: each changes a few columns of the field's pixels).
+inline constexpr char kLetters[] = "mwhkbdnxugapqoesvcyrtz";
+
+// The letter typed as the `index`th key.
+inline char typedLetter(int index)
+{
+    return kLetters[index % (sizeof(kLetters) - 1)];
+}
+
+// The keys typed during a refresh that starts at `startMs`: one to three, at random moments
+// 40..700 ms after it, in order.
+inline std::vector<double> plannedKeyMoments(std::mt19937& random, double startMs)
+{
+    std::uniform_real_distribution<double> moment(40, 700);
+    std::uniform_int_distribution<int> count(1, 3);
+    std::vector<double> planned;
+    for (int k = count(random); k > 0; --k)
+        planned.push_back(startMs + moment(random));
+    std::sort(planned.begin(), planned.end());
+    return planned;
+}
+
+// What a run of refreshes with keys typed during each showed.
+struct KeysDuringRefreshes
+{
+    int refreshes = 0;
+    int keys = 0;
+    int keysLost = 0;  // not inserted into the field, or never seen painted
+    int keysBeforeIdle = 0;  // typed before the client was idle again
+    Spread key;  // ms, from the key to its paint
+    Spread stretch;  // ms, the UI thread's longest stretch away from its event loop per refresh
+    Spread peakMb;  // per refresh, the peak resident memory above the resident figure before it
+
+    // The run's figures from its samples; `keysLost` counted already.
+    void take(int count, std::vector<double> latencies, std::vector<double> stretches,
+              std::vector<double> peaks)
+    {
+        refreshes = count;
+        keys = static_cast<int>(latencies.size()) + keysLost;
+        key = spreadOf(std::move(latencies));
+        stretch = spreadOf(std::move(stretches));
+        peakMb = spreadOf(std::move(peaks));
+    }
+};
 
 // A beat posted to a receiver on the UI thread every millisecond by a thread of its own: how long
 // each waited to be delivered is how long the UI thread was away from its event loop then.

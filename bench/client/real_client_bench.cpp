@@ -40,6 +40,7 @@
 
 #include "bench_process.h"
 #include "client_session.h"
+#include "input_latency.h"
 #include "x_client_window.h"
 
 #include "app/app_root.h"
@@ -68,7 +69,6 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -78,8 +78,6 @@ using namespace taliro;
 using namespace taliro::bench;
 
 namespace {
-
-constexpr char kLetters[] = "mwhkbdnxugapqoesvcyrtz";
 
 // A file of /proc read again and again through one descriptor.
 class ProcFile
@@ -275,9 +273,7 @@ std::optional<Layout> layoutOf(const QString& baseUrl, QSize size)
 
     root->shellController()->select(QStringLiteral("messages"));
     settle(500);
-    QWidget* chat = view->pages()->page(QStringLiteral("messages"));
-    auto* field
-        = chat ? chat->findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field")) : nullptr;
+    QPlainTextEdit* field = chatComposerOf(view);
     if (!field) {
         std::fprintf(stderr, "real_client_bench: the twin has no chat composer\n");
         return std::nullopt;
@@ -330,24 +326,10 @@ bool sameColour(QRgb a, QRgb b)
         && std::abs(qBlue(a) - qBlue(b)) <= 24;
 }
 
-void resetPeakMemory(qint64 pid)
+// What a run of refreshes showed. The stretch: the longest run of running samples.
+struct Refreshes : KeysDuringRefreshes
 {
-    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
-// What a run of refreshes showed.
-struct Refreshes
-{
-    int count = 0;
-    int keys = 0;
-    int keysLost = 0;  // not seen painted
-    int keysBeforeIdle = 0;  // typed before the client was idle again
-    Spread key;  // ms
-    Spread stretch;  // ms, the longest run of running samples
     Spread away;  // ms, the longest run of samples away from the event loop's wait
-    Spread peakMb;
     double untilIdleMs = 0;  // median, from the refresh's start
 };
 
@@ -367,9 +349,8 @@ struct Row
 class Driver
 {
 public:
-    Driver(QProcess& client, XClientWindow& window, SimulatorProcess& simulator)
-        : m_pid(client.processId()), m_window(window), m_simulator(simulator), m_cpu(m_pid)
-    { }
+    Driver(QProcess& client, XClientWindow& window)
+        : m_window(window), m_cpu(client.processId()) { }
 
     double cpuMs() { return m_cpu.ms(); }
 
@@ -434,7 +415,7 @@ public:
             if (key.sentMs < 0 && key.plannedMs <= now) {
                 key.before = m_window.grab(m_field);
                 key.sentMs = monotonicMs();
-                m_window.type(kLetters[m_typed++ % (sizeof(kLetters) - 1)]);
+                m_window.type(typedLetter(m_typed++));
             } else if (key.sentMs >= 0 && key.paintedMs < 0 && !key.lost
                        && now - key.sentMs > 10000) {
                 key.lost = true;
@@ -482,9 +463,7 @@ private:
         }
     }
 
-    qint64 m_pid;
     XClientWindow& m_window;
-    SimulatorProcess& m_simulator;
     MainThreadCpu m_cpu;
     QRect m_field;
     std::vector<Key> m_keys;
@@ -540,8 +519,6 @@ bool runRefreshes(Driver& driver, XClientWindow& window, SimulatorProcess& simul
     // How long the client's live events wait for more before it refetches (its production one).
     const double liveEventWaitMs = static_cast<double>(AppRootTimings().debounce.count());
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> moment(40, 700);
-    std::uniform_int_distribution<int> keysPerRefresh(1, 3);
     std::vector<double> latencies, stretches, aways, peaks, durations;
     int typedAtClear = driver.typed();
     for (int i = 0; i < count; ++i) {
@@ -571,11 +548,7 @@ bool runRefreshes(Driver& driver, XClientWindow& window, SimulatorProcess& simul
             start = monotonicMs();
             window.move(layout.rest);
         }
-        std::vector<double> planned;
-        for (int k = keysPerRefresh(random); k > 0; --k)
-            planned.push_back(start + moment(random));
-        std::sort(planned.begin(), planned.end());
-        driver.plan(planned, layout.composer);
+        driver.plan(plannedKeyMoments(random, start), layout.composer);
         const double quiet = driver.untilQuiet(180000, [&] {
             return simulator.countLogged("GET /api/bootstrap") > 0 && driver.keysSettled();
         });
@@ -607,12 +580,8 @@ bool runRefreshes(Driver& driver, XClientWindow& window, SimulatorProcess& simul
                      megabytes, changes ? "live" : "sync", i + 1, quiet - start, stretches.back(),
                      aways.back(), qPrintable(keys), out.keysLost - lostBefore);
     }
-    out.count = count;
-    out.keys = static_cast<int>(latencies.size()) + out.keysLost;
-    out.key = spreadOf(latencies);
-    out.stretch = spreadOf(stretches);
+    out.take(count, std::move(latencies), std::move(stretches), std::move(peaks));
     out.away = spreadOf(aways);
-    out.peakMb = spreadOf(peaks);
     out.untilIdleMs = median(durations);
     return true;
 }
@@ -647,7 +616,7 @@ Row measureSize(const ScratchProfile& profile, double megabytes, int refreshes)
         stopClient(client);
         return row;
     }
-    Driver driver(client, *window, simulator);
+    Driver driver(client, *window);
     driver.untilQuiet(60000);
     const std::optional<Layout> layout = layoutOf(simulator.baseUrl(), window->size());
     if (!layout || layout->rail.empty()) {
@@ -800,8 +769,8 @@ void printTable(const std::vector<Row>& rows)
         std::printf("  at %.2f MB: %d sync refreshes, %d keys typed (%d of them before the client "
                     "was idle again, %d not seen painted); %d live ones, %d keys (%d, %d); worst "
                     "first show %s\n",
-                    row.documentMb, row.sync.count, row.sync.keys, row.sync.keysBeforeIdle,
-                    row.sync.keysLost, row.live.count, row.live.keys, row.live.keysBeforeIdle,
+                    row.documentMb, row.sync.refreshes, row.sync.keys, row.sync.keysBeforeIdle,
+                    row.sync.keysLost, row.live.refreshes, row.live.keys, row.live.keysBeforeIdle,
                     row.live.keysLost, qPrintable(row.firstShowWorstId));
 }
 

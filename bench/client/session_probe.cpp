@@ -23,9 +23,7 @@
 #include "app/app_root.h"
 #include "app/app_root_view.h"
 #include "app/login_screen.h"
-#include "app/module_page_switch.h"
 #include "app/taliro_native_app.h"
-#include "core/chat/chat_controller.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 
@@ -130,9 +128,7 @@ private:
                 return fail("idle-after-sign-in");
             // What the chat loads after signing in, and the feeds the page switch defers.
             ChatController* chat = view->shell() ? chatOf(view) : nullptr;
-            const bool quiet = chat && !root->busy() && !view->pages()->feedsPending()
-                && !chat->isDirectoryLoading() && !chat->isLoadingMessages()
-                && !chat->isLoadingGroupContexts();
+            const bool quiet = chat && !root->busy() && clientQuiet(view, chat);
             if (!quiet) {
                 m_quietSince.invalidate();
                 return;

@@ -1,7 +1,5 @@
 #include "x_client_window.h"
 
-#include "bench_process.h"
-
 #include <QElapsedTimer>
 #include <QThread>
 

@@ -93,7 +93,7 @@ private Q_SLOTS:
              {QSize(1280, 720), QSize(1366, 768), QSize(1024, 768), QSize(800, 600)}) {
             m_app->resize(size);
             QTRY_COMPARE(view->window()->size(), size);
-            QTRY_COMPARE_WITH_TIMEOUT(rowsOffTheWidth(view), QString(), 3000);
+            QTRY_COMPARE(rowsOffTheWidth(view), QString());
         }
         QVERIFY(ScreenshotHarness::forTest().save(
             m_app, QStringLiteral("list_rows_") + list + "_800x600"));

@@ -448,6 +448,7 @@ void ChatClientTest::tabRunsInReadingOrder()
     chat::ChatWorkspacePage* page = chatPage(*app);
     ChatController* chat = page->controller();
     if (conversation == u"contact") {
+        QVERIFY(!chat->contacts().empty());
         chat->selectContact(textValue(field(chat->contacts().front(), "id")));
         QTRY_VERIFY(!chat->isLoadingMessages());
     }

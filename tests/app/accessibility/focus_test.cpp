@@ -11,6 +11,7 @@
 
 #include "real_client.h"
 #include "screenshot_harness.h"
+#include "tab_walk.h"
 #include "temporary_profile.h"
 #include "wait_for.h"
 #include "app/app_root.h"
@@ -483,27 +484,15 @@ void FocusTest::tabWalksVisibleStopsInReadingOrder()
         }
         std::vector<Stop> stops;
         QSet<QWidget*> seen;
-        for (int step = 0; step < 400; ++step) {
-            QWidget* before = stops.empty() ? nullptr : QApplication::focusWidget();
-            if (before) {
-                press(Qt::Key_Tab);
-                QCoreApplication::processEvents();
-            }
-            QWidget* focus = QApplication::focusWidget();
-            if (!focus) {
-                faults << id + QStringLiteral(": Tab after ") + describe(before)
-                        + QStringLiteral(" leaves nothing focused");
-                break;
-            }
-            if (focus == before) {
+        // Out of the page, the walk is done.
+        QWidget* const end = walkTab(page, 400, [&](QWidget* focus) {
+            if (!stops.empty() && focus == stops.back().widget) {
                 faults << id + QStringLiteral(": Tab does not leave ") + describe(focus);
-                break;
+                return false;
             }
-            if (!page->isAncestorOf(focus))
-                break;  // out of the page: the walk is done
             if (seen.contains(focus)) {
                 faults << id + QStringLiteral(": Tab comes back to ") + describe(focus);
-                break;
+                return false;
             }
             seen.insert(focus);
             const QRect shown = shownRect(focus);
@@ -517,7 +506,18 @@ void FocusTest::tabWalksVisibleStopsInReadingOrder()
                 faults << id + QStringLiteral(": Tab goes back from ")
                         + describe(stops.back().widget) + QStringLiteral(" to ") + describe(focus);
             stops.push_back(stop);
-        }
+            return true;
+        });
+        // The walk began on the page's first stop, and ends where the focus is lost or comes back
+        // to that stop.
+        if (!end)
+            faults << id + QStringLiteral(": Tab after ") + describe(stops.back().widget)
+                    + QStringLiteral(" leaves nothing focused");
+        else if (end == stops.front().widget)
+            faults << id
+                    + (stops.size() == 1 ? QStringLiteral(": Tab does not leave ")
+                                         : QStringLiteral(": Tab comes back to "))
+                    + describe(end);
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n    "))));
 }

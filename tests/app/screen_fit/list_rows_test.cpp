@@ -9,8 +9,10 @@
 #include "screenshot_harness.h"
 #include "shell/workspace_shell_controller.h"
 #include "support/client_application.h"
+#include "test_classes.h"
 #include "ui/theme/theme.h"
 
+#include <QApplication>
 #include <QListView>
 #include <QScrollBar>
 #include <QTest>
@@ -104,5 +106,9 @@ private:
     TaliroNativeApp* m_app = nullptr;
 };
 
-QTEST_MAIN(ListRowsTest)
+int runListRowsTest(int argc, char** argv)
+{
+    return runAsQTestMain<QApplication, ListRowsTest>(argc, argv);
+}
+
 #include "list_rows_test.moc"

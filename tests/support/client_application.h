@@ -6,7 +6,6 @@
 //     void initTestCase() { taliro::testing::setUpAsTheClient(*qApp); }
 
 #include "ui/input_policy.h"
-#include "support/client_application.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>

@@ -23,10 +23,11 @@ inline platformsim::DemoWorkspace loadDemo(const QString& demoDir)
     return workspace;
 }
 
-inline std::unique_ptr<platformsim::PlatformSimulator>
-startDemoSimulator(platformsim::DemoWorkspace workspace)
+// The simulator, or a class of the test's own deriving from it.
+template<class Simulator = platformsim::PlatformSimulator>
+std::unique_ptr<Simulator> startDemoSimulator(platformsim::DemoWorkspace workspace)
 {
-    auto simulator = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
+    auto simulator = std::make_unique<Simulator>(std::move(workspace));
     simulator->setEventInterval(0);
     return simulator;
 }

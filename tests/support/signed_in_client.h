@@ -4,7 +4,7 @@
 // session restore over, the password typed and Return pressed, the shell shown. For tests linking
 // taliro_app (with a platform simulator, or any server that takes the password).
 //
-//     auto app = taliro::testing::signInThroughTheScreen(simulator->baseUrl());
+//     auto app = taliro::testing::signInThroughTheScreen(simulator->baseUrl(), QSize(1280, 720));
 //     QVERIFY(app);
 // And what a person does with it next: a page shown, a control clicked, the dialog it opens.
 
@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QSize>
 #include <QString>
 #include <QTest>
 
@@ -30,16 +31,33 @@
 
 namespace taliro::testing {
 
-// Null when the window, the sign-in screen or the shell does not come.
-inline std::unique_ptr<TaliroNativeApp> signInThroughTheScreen(const QString& serverUrl,
-                                                               const QString& password
-                                                               = QStringLiteral("taliro-demo-2026"))
+inline const QString kDemoPassword = QStringLiteral("taliro-demo-2026");
+
+// The client of the built-in brand against `serverUrl`, its window shown: resized to `size` first
+// and asked to be active when a size is given. Wait on the window before using it (exposed, or
+// active with a size).
+inline std::unique_ptr<TaliroNativeApp> showClient(const QString& serverUrl, QSize size = QSize())
 {
     AppBrand brand = AppBrand::defaults();
     brand.serverUrl = serverUrl;
     auto app = std::make_unique<TaliroNativeApp>(brand);
+    if (size.isValid())
+        app->resize(size);
     app->show();
-    if (!QTest::qWaitForWindowExposed(app.get()))
+    if (size.isValid())
+        app->activateWindow();
+    return app;
+}
+
+// Signed in with the window at `size` and active when a size is given, else as it opens and
+// exposed. Null when the window, the sign-in screen or the shell does not come.
+inline std::unique_ptr<TaliroNativeApp>
+signInThroughTheScreen(const QString& serverUrl, QSize size = QSize(),
+                       const QString& password = kDemoPassword)
+{
+    auto app = showClient(serverUrl, size);
+    if (size.isValid() ? !QTest::qWaitForWindowActive(app.get())
+                       : !QTest::qWaitForWindowExposed(app.get()))
         return nullptr;
     if (!QTest::qWaitFor([&app] { return !app->root()->restoring(); }, 10000))
         return nullptr;

@@ -153,7 +153,7 @@ void FocusOutlineTest::outlineAlongTheEdgeOnly()
     }
 }
 
-int main(int argc, char** argv)
+int runFocusOutlineTest(int argc, char** argv)
 {
     QApplication app(argc, argv);
     taliro::testing::setUpAsTheClient(app);

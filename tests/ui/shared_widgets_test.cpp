@@ -9,9 +9,11 @@
 #include "ui/theme/theme.h"
 #include "ui/wheel_guard.h"
 
+#include "test_classes.h"
 #include "wheel_at.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontDatabase>
@@ -736,5 +738,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SharedWidgetsTest)
+int runSharedWidgetsTest(int argc, char** argv)
+{
+    return taliro::testing::runAsQTestMain<QApplication, SharedWidgetsTest>(argc, argv);
+}
+
 #include "shared_widgets_test.moc"

@@ -8,35 +8,31 @@
 
 #include "accessibility_walker.h"
 #include "real_client.h"
+#include "real_client_test.h"
 #include "screenshot_harness.h"
-#include "temporary_profile.h"
 #include "wait_for.h"
 #include "app/app_root.h"
 #include "app/app_root_view.h"
 #include "app/login_screen.h"
 #include "app/module_page_switch.h"
 #include "app/taliro_native_app.h"
-#include "core/storage/secure_session_store.h"
 #include "features/announcements/announcement_list.h"
 #include "features/announcements/announcements_workspace_page.h"
-#include "demo_workspace.h"
 #include "demo_simulator.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
-#include "support/client_application.h"
+#include "test_classes.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QHttpServerRequest>
 #include <QTest>
 
@@ -70,14 +66,6 @@ protected:
 private:
     QStringList m_writes;
 };
-
-std::unique_ptr<RecordingSimulator> startSimulator()
-{
-    auto simulator
-        = std::make_unique<RecordingSimulator>(loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR)));
-    simulator->setEventInterval(0);
-    return simulator;
-}
 
 QString describe(const QStringList& lines)
 {
@@ -141,14 +129,10 @@ QStringList requestsSince(const RecordingSimulator& simulator, qsizetype from)
 
 }  // namespace
 
-class AccessibilityTest : public QObject
+class AccessibilityTest : public RealClientTest
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
-    void cleanup();
-
     void signInScreenNamesItsFields();
     void pageTree_data();
     void pageTree();
@@ -167,60 +151,19 @@ private Q_SLOTS:
     void countsAndLettersAreRead();
 
 private:
-    // Shows the page of `moduleId` through the root's module page switch.
-    QWidget* showPage(TaliroNativeApp* app, const QString& moduleId);
-    std::unique_ptr<TaliroNativeApp> openClient();
+    // The simulator keeps the writes it was sent.
+    std::unique_ptr<PlatformSimulator> makeSimulator() override;
     void signInWithKeys(TaliroNativeApp& app);
-    // The one signed-in client the table rows share.
-    TaliroNativeApp* signedInClient();
 
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<RecordingSimulator> m_simulator;
-    std::unique_ptr<TaliroNativeApp> m_shared;
+    RecordingSimulator* m_simulator = nullptr;
 };
 
-void AccessibilityTest::initTestCase()
+std::unique_ptr<PlatformSimulator> AccessibilityTest::makeSimulator()
 {
-    taliro::testing::setUpAsTheClient(*qApp);
-    m_home = std::make_unique<QTemporaryDir>();
-    useTemporaryProfile(m_home->path());
-    m_simulator = startSimulator();
-}
-
-void AccessibilityTest::cleanupTestCase()
-{
-    m_shared.reset();
-    m_simulator.reset();
-    m_home.reset();
-}
-
-void AccessibilityTest::cleanup()
-{
-    // What a failed case left open does not stand in the next one's way.
-    while (QMenu* menu = openMenu())
-        menu->close();
-    while (QDialog* dialog = openDialog())
-        dialog->reject();
-}
-
-std::unique_ptr<TaliroNativeApp> AccessibilityTest::openClient()
-{
-    return openSignedOutClient(m_simulator->baseUrl());
-}
-
-TaliroNativeApp* AccessibilityTest::signedInClient()
-{
-    if (!m_shared) {
-        m_shared = openClient();
-        if (!signInDemo(*m_shared))
-            return nullptr;
-    }
-    return m_shared.get();
-}
-
-QWidget* AccessibilityTest::showPage(TaliroNativeApp* app, const QString& moduleId)
-{
-    return testing::showPage(*app, moduleId);
+    auto simulator
+        = startDemoSimulator<RecordingSimulator>(loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR)));
+    m_simulator = simulator.get();
+    return simulator;
 }
 
 void AccessibilityTest::signInScreenNamesItsFields()
@@ -1057,5 +1000,9 @@ void AccessibilityTest::countsAndLettersAreRead()
     QVERIFY2(findShowing(nodes, personal->text()), qPrintable(personal->text()));
 }
 
-QTEST_MAIN(AccessibilityTest)
+int runAccessibilityTest(int argc, char** argv)
+{
+    return runAsQTestMain<QApplication, AccessibilityTest>(argc, argv);
+}
+
 #include "accessibility_test.moc"

@@ -10,8 +10,10 @@
 // - every page lies on the one page colour, and its drop-downs end in their arrow only.
 
 #include "real_client.h"
+#include "real_client_test.h"
 #include "screenshot_harness.h"
-#include "temporary_profile.h"
+#include "tab_walk.h"
+#include "test_classes.h"
 #include "wait_for.h"
 #include "app/app_root.h"
 #include "app/app_root_view.h"
@@ -19,15 +21,11 @@
 #include "app/module_page_switch.h"
 #include "app/taliro_native_app.h"
 #include "core/ai/ai_assistant_controller.h"
-#include "core/storage/secure_session_store.h"
-#include "demo_simulator.h"
-#include "demo_workspace.h"
 #include "features/ai/ai_workspace_page.h"
 #include "features/meetings/native_trtc_meeting_page.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/focus_rules.h"
-#include "support/client_application.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_style.h"
 
@@ -37,7 +35,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -47,7 +44,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -265,24 +261,16 @@ void tabIntoPage(TaliroNativeApp* app, const QString& moduleId, QWidget** page)
         press(Qt::Key_Tab);
 }
 
-std::unique_ptr<PlatformSimulator> startSimulator()
-{
-    auto simulator
-        = std::make_unique<PlatformSimulator>(loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR)));
-    simulator->setEventInterval(0);
-    return simulator;
-}
-
 }  // namespace
 
-class FocusTest : public QObject
+class FocusTest : public RealClientTest
 {
     Q_OBJECT
-private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
-    void cleanup();
+public:
+    // Each case begins with the shared client at 1280 x 800.
+    FocusTest() : RealClientTest(QSize(1280, 800)) { }
 
+private Q_SLOTS:
     void dialogsOpenOnTheirFirstFieldInOneFrame_data();
     void dialogsOpenOnTheirFirstFieldInOneFrame();
     void signInCardHasTheFocusAndTheTitleAfterSignOut();
@@ -298,65 +286,13 @@ private Q_SLOTS:
     void meetingRoomDialogsInTheDialogFrame();
 
 private:
-    TaliroNativeApp* signedInClient();
-    std::unique_ptr<TaliroNativeApp> openClient();
-    QWidget* showPage(TaliroNativeApp* app, const QString& moduleId);
     // The page shown, its window active (as the window manager leaves it after a dialog).
     QWidget* activePage(TaliroNativeApp* app, const QString& moduleId);
     // Walks Tab from the focus through the stops inside `scope`, noting under `where` each control
     // that shows two signs of the keyboard's focus, none, or changes its size with it.
     void walkFocusSigns(QWidget* scope, FocusBoxWitness* witness, const QString& where,
                         QStringList* faults);
-
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<PlatformSimulator> m_simulator;
-    std::unique_ptr<TaliroNativeApp> m_shared;
 };
-
-void FocusTest::initTestCase()
-{
-    taliro::testing::setUpAsTheClient(*qApp);
-    m_home = std::make_unique<QTemporaryDir>();
-    useTemporaryProfile(m_home->path());
-    m_simulator = startSimulator();
-}
-
-void FocusTest::cleanupTestCase()
-{
-    m_shared.reset();
-    m_simulator.reset();
-    m_home.reset();
-}
-
-void FocusTest::cleanup()
-{
-    while (QMenu* menu = openMenu())
-        menu->close();
-    while (QDialog* dialog = openDialog())
-        dialog->reject();
-    if (m_shared)
-        m_shared->resize(1280, 800);
-}
-
-std::unique_ptr<TaliroNativeApp> FocusTest::openClient()
-{
-    return openSignedOutClient(m_simulator->baseUrl());
-}
-
-TaliroNativeApp* FocusTest::signedInClient()
-{
-    if (!m_shared) {
-        m_shared = openClient();
-        if (!signInDemo(*m_shared))
-            return nullptr;
-    }
-    return m_shared.get();
-}
-
-QWidget* FocusTest::showPage(TaliroNativeApp* app, const QString& moduleId)
-{
-    return testing::showPage(*app, moduleId);
-}
 
 QWidget* FocusTest::activePage(TaliroNativeApp* app, const QString& moduleId)
 {
@@ -483,27 +419,15 @@ void FocusTest::tabWalksVisibleStopsInReadingOrder()
         }
         std::vector<Stop> stops;
         QSet<QWidget*> seen;
-        for (int step = 0; step < 400; ++step) {
-            QWidget* before = stops.empty() ? nullptr : QApplication::focusWidget();
-            if (before) {
-                press(Qt::Key_Tab);
-                QCoreApplication::processEvents();
-            }
-            QWidget* focus = QApplication::focusWidget();
-            if (!focus) {
-                faults << id + QStringLiteral(": Tab after ") + describe(before)
-                        + QStringLiteral(" leaves nothing focused");
-                break;
-            }
-            if (focus == before) {
+        // Out of the page, the walk is done.
+        QWidget* const end = walkTab(page, 400, [&](QWidget* focus) {
+            if (!stops.empty() && focus == stops.back().widget) {
                 faults << id + QStringLiteral(": Tab does not leave ") + describe(focus);
-                break;
+                return false;
             }
-            if (!page->isAncestorOf(focus))
-                break;  // out of the page: the walk is done
             if (seen.contains(focus)) {
                 faults << id + QStringLiteral(": Tab comes back to ") + describe(focus);
-                break;
+                return false;
             }
             seen.insert(focus);
             const QRect shown = shownRect(focus);
@@ -517,7 +441,18 @@ void FocusTest::tabWalksVisibleStopsInReadingOrder()
                 faults << id + QStringLiteral(": Tab goes back from ")
                         + describe(stops.back().widget) + QStringLiteral(" to ") + describe(focus);
             stops.push_back(stop);
-        }
+            return true;
+        });
+        // The walk began on the page's first stop, and ends where the focus is lost or comes back
+        // to that stop.
+        if (!end)
+            faults << id + QStringLiteral(": Tab after ") + describe(stops.back().widget)
+                    + QStringLiteral(" leaves nothing focused");
+        else if (end == stops.front().widget)
+            faults << id
+                    + (stops.size() == 1 ? QStringLiteral(": Tab does not leave ")
+                                         : QStringLiteral(": Tab comes back to "))
+                    + describe(end);
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n    "))));
 }
@@ -853,5 +788,9 @@ void FocusTest::meetingRoomDialogsInTheDialogFrame()
     QTRY_VERIFY_WITH_TIMEOUT(!app->view()->roomOpen(), 10000);
 }
 
-QTEST_MAIN(FocusTest)
+int runFocusTest(int argc, char** argv)
+{
+    return runAsQTestMain<QApplication, FocusTest>(argc, argv);
+}
+
 #include "focus_test.moc"

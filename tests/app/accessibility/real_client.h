@@ -32,8 +32,6 @@
 
 namespace taliro::testing {
 
-inline const QString kDemoPassword = QStringLiteral("taliro-demo-2026");
-
 // The popup menu open now, or null.
 inline QMenu* openMenu()
 {
@@ -92,12 +90,7 @@ inline void windowManagerReactivates(QWidget* window)
 inline std::unique_ptr<TaliroNativeApp> openSignedOutClient(const QString& serverUrl)
 {
     QFile::remove(SecureSessionStore::protectedFilePath());
-    AppBrand brand = AppBrand::defaults();
-    brand.serverUrl = serverUrl;
-    auto app = std::make_unique<TaliroNativeApp>(brand);
-    app->resize(1280, 800);
-    app->show();
-    app->activateWindow();
+    auto app = showClient(serverUrl, QSize(1280, 800));
     (void)QTest::qWaitForWindowActive(app.get());
     return app;
 }

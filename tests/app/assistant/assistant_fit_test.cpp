@@ -179,7 +179,7 @@ private:
     bool m_replied = false;
 };
 
-int main(int argc, char** argv)
+int runAssistantFitTest(int argc, char** argv)
 {
     // A screen with room for every window size of the test.
     useTheTestScreen(QSize(1920, 1080));

@@ -11,6 +11,7 @@
 #include "screenshot_harness.h"
 #include "shell/workspace_shell_controller.h"
 #include "support/client_application.h"
+#include "test_classes.h"
 #include "ui/theme/theme.h"
 #include "wait_for.h"
 
@@ -159,5 +160,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AssistantRootTest)
+int runAssistantRootTest(int argc, char** argv)
+{
+    return runAsQTestMain<QApplication, AssistantRootTest>(argc, argv);
+}
+
 #include "assistant_root_test.moc"

@@ -13,8 +13,10 @@
 #include "ui/button_spinner.h"
 #include "recording_toasts.h"
 #include "screenshot_harness.h"
+#include "test_classes.h"
 #include "wait_for.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
@@ -909,5 +911,9 @@ void AppRootTest::lateAnswerOfAnEarlierSessionIsDropped()
              QStringLiteral("新租户"));
 }
 
-QTEST_MAIN(AppRootTest)
+int runAppRootTest(int argc, char** argv)
+{
+    return taliro::testing::runAsQTestMain<QApplication, AppRootTest>(argc, argv);
+}
+
 #include "app_root_test.moc"

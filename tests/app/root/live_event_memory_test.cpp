@@ -13,8 +13,10 @@
 #include "core/realtime/realtime_event.h"
 #include "fake_platform_server.h"
 #include "no_sessions.h"
+#include "test_classes.h"
 #include "wait_for.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -170,5 +172,9 @@ void LiveEventMemoryTest::busyStreamKeepsMemoryBounded()
     }
 }
 
-QTEST_MAIN(LiveEventMemoryTest)
+int runLiveEventMemoryTest(int argc, char** argv)
+{
+    return taliro::testing::runAsQTestMain<QApplication, LiveEventMemoryTest>(argc, argv);
+}
+
 #include "live_event_memory_test.moc"

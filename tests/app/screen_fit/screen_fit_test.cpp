@@ -513,7 +513,7 @@ void ScreenFitTest::canvasTopBandIsTheCanvasColour()
                + QStringLiteral("/canvas_top_bar_%1x%2.png").arg(size.width()).arg(size.height()));
 }
 
-int main(int argc, char** argv)
+int runScreenFitTest(int argc, char** argv)
 {
     useTheTestScreen();
     QApplication app(argc, argv);

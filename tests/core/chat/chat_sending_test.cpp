@@ -533,12 +533,14 @@ void ChatSendingTest::everySendEndsAndLetsGoOfTheFlag()
     if (send == QLatin1String("retry")) {
         QVERIFY(f.chat->sends().sendText(QStringLiteral("你好")));
         QTRY_COMPARE(f.chat->sends().runningSends(), 0);
+        QCOMPARE(f.chat->pendingMessages().size(), std::size_t(1));
         QCOMPARE(f.chat->pendingMessages().front().state, PendingState::failed);
     }
 
     if (send == QLatin1String("text")) {
         QVERIFY(f.chat->sends().sendText(QStringLiteral("你好")));
     } else if (send == QLatin1String("retry")) {
+        QCOMPARE(f.chat->pendingMessages().size(), std::size_t(1));
         f.chat->sends().retryLocalTextMessage(f.chat->pendingMessages().front().localId);
         QCOMPARE(f.chat->pendingMessages().front().state, PendingState::sending);
     } else if (send == QLatin1String("files")) {

@@ -1240,7 +1240,7 @@ void JsonTest::firstMapWhereOrNull()
     QVERIFY(!taliro::firstMapWhereOrNull({}, [](const JsonObject&) { return true; }));
 }
 
-int main(int argc, char** argv)
+int runJsonTest(int argc, char** argv)
 {
     if (const char* probe = std::getenv("TALIRO_SANITIZER_PROBE"))
         return runSanitizerProbe(probe);

@@ -7,6 +7,7 @@
 #include "core/json/json.h"
 #include "core/json/sectioned_json_reader.h"
 #include "core/json/small_block_resource.h"
+#include "test_classes.h"
 
 #include <QCoreApplication>
 
@@ -322,5 +323,9 @@ void SectionedDocumentTest::normalisedSectionsAreKeptWhenTheirSourcesAreAlike()
     QCOMPARE(third.section("availableModules"), second.section("availableModules"));
 }
 
-QTEST_GUILESS_MAIN(SectionedDocumentTest)
+int runSectionedDocumentTest(int argc, char** argv)
+{
+    return taliro::testing::runAsQTestMain<QCoreApplication, SectionedDocumentTest>(argc, argv);
+}
+
 #include "sectioned_document_test.moc"

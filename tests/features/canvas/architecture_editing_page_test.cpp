@@ -13,6 +13,7 @@
 #include "accessibility_walker.h"
 #include "offscreen_screens.h"
 #include "screenshot_harness.h"
+#include "tab_walk.h"
 
 #include "core/enterprise_canvas/architecture_edit_rules.h"
 #include "core/enterprise_canvas/architecture_editor.h"
@@ -153,16 +154,10 @@ QStringList readingOrder(QDialog* dialog, QWidget* body)
 QStringList tabRound(QWidget* window)
 {
     QStringList names;
-    QWidget* first = QApplication::focusWidget();
-    for (int i = 0; i < 80 && QApplication::focusWidget(); ++i) {
-        QWidget* focus = QApplication::focusWidget();
-        if (focus->window() != window)
-            break;
-        names << focus->objectName();
-        QTest::keyClick(focus, Qt::Key_Tab);
-        if (QApplication::focusWidget() == first)
-            break;
-    }
+    taliro::testing::walkTab(window, 80, [&](QWidget* stop) {
+        names << stop->objectName();
+        return true;
+    });
     return names;
 }
 

@@ -3,6 +3,7 @@
 // top bar's states, the version dialog; and save, stale save and rollback against the simulator.
 
 #include "canvas_demo_session.h"
+#include "tab_walk.h"
 #include "wait_for.h"
 
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
@@ -248,14 +249,11 @@ QStringList tabRound(QWidget* first)
 {
     QStringList names;
     first->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < 60 && QApplication::focusWidget(); ++i) {
-        QWidget* focus = QApplication::focusWidget();
-        const bool seen = focus->isVisible() && focus->width() > 2 && focus->height() > 2;
-        names << stopName(focus) + (seen ? QString() : QStringLiteral(" (unseen)"));
-        QTest::keyClick(focus, Qt::Key_Tab);
-        if (QApplication::focusWidget() == first)
-            break;
-    }
+    taliro::testing::walkTab(first->window(), 60, [&](QWidget* stop) {
+        const bool seen = stop->isVisible() && stop->width() > 2 && stop->height() > 2;
+        names << stopName(stop) + (seen ? QString() : QStringLiteral(" (unseen)"));
+        return true;
+    });
     return names;
 }
 

@@ -27,6 +27,7 @@
 #include "shell/workspace_shell.h"
 #include "signed_in_client.h"
 #include "shell/workspace_shell_controller.h"
+#include "tab_walk.h"
 #include "temporary_profile.h"
 #include "ui/row_list_view.h"
 #include "support/client_application.h"
@@ -448,6 +449,7 @@ void ChatClientTest::tabRunsInReadingOrder()
     chat::ChatWorkspacePage* page = chatPage(*app);
     ChatController* chat = page->controller();
     if (conversation == u"contact") {
+        QVERIFY(!chat->contacts().empty());
         chat->selectContact(textValue(field(chat->contacts().front(), "id")));
         QTRY_VERIFY(!chat->isLoadingMessages());
     }
@@ -472,15 +474,12 @@ void ChatClientTest::tabRunsInReadingOrder()
     QVERIFY(at && !page->isAncestorOf(at));
     std::vector<QWidget*> stops;
     QList<QWidget*> unseen;  // stops the user does not see while they have the focus
-    for (int i = 0; i < 100; ++i) {
-        QTest::keyClick(at, Qt::Key_Tab);
-        at = QApplication::focusWidget();
-        if (!at || !page->isAncestorOf(at))
-            break;
-        stops.push_back(at);
-        if (!at->isVisible() || at->size().isEmpty() || at->visibleRegion().isEmpty())
-            unseen << at;
-    }
+    walkTab(page, 100, [&](QWidget* stop) {
+        stops.push_back(stop);
+        if (!stop->isVisible() || stop->size().isEmpty() || stop->visibleRegion().isEmpty())
+            unseen << stop;
+        return true;
+    });
     QVERIFY(!stops.empty());
     QCOMPARE(stops.front(), first);
 

@@ -9,8 +9,10 @@
 #include "screenshot_harness.h"
 #include "shell/workspace_shell_controller.h"
 #include "support/client_application.h"
+#include "test_classes.h"
 #include "ui/theme/theme.h"
 
+#include <QApplication>
 #include <QListView>
 #include <QScrollBar>
 #include <QTest>
@@ -93,7 +95,7 @@ private Q_SLOTS:
              {QSize(1280, 720), QSize(1366, 768), QSize(1024, 768), QSize(800, 600)}) {
             m_app->resize(size);
             QTRY_COMPARE(view->window()->size(), size);
-            QTRY_COMPARE_WITH_TIMEOUT(rowsOffTheWidth(view), QString(), 3000);
+            QTRY_COMPARE(rowsOffTheWidth(view), QString());
         }
         QVERIFY(ScreenshotHarness::forTest().save(
             m_app, QStringLiteral("list_rows_") + list + "_800x600"));
@@ -104,5 +106,9 @@ private:
     TaliroNativeApp* m_app = nullptr;
 };
 
-QTEST_MAIN(ListRowsTest)
+int runListRowsTest(int argc, char** argv)
+{
+    return runAsQTestMain<QApplication, ListRowsTest>(argc, argv);
+}
+
 #include "list_rows_test.moc"

@@ -4,7 +4,6 @@
 #include "shell/workspace_shell_controller.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
-#include "ui/keyboard_focus_ring.h"
 #include "ui/toast_widget.h"
 #include "ui/theme/theme.h"
 
@@ -153,10 +152,9 @@ WorkspaceShell::WorkspaceShell(QWidget* parent) : QWidget(parent)
     // A destination shows its ring only while the keyboard is on it: a click moves the focus to
     // the clicked destination without a ring, so only the filled one looks chosen.
     const QString style = ui::theme::sheet(QString::fromUtf8(kStyle))
-        + ui::keyboardFocusOutlineRule(QStringLiteral("QToolButton[navDestination=\"true\"]"))
         + ui::focusOutlineRule(QStringLiteral(
-            "QToolButton#shell-logout-button, QToolButton#shell-back-button,"
-            " QToolButton#shell-sync-button"));
+            "QToolButton[navDestination=\"true\"], QToolButton#shell-logout-button,"
+            " QToolButton#shell-back-button, QToolButton#shell-sync-button"));
     for (QWidget* bar : {static_cast<QWidget*>(m_rail), static_cast<QWidget*>(m_appBar),
                          static_cast<QWidget*>(m_bottomBar)})
         bar->setStyleSheet(style);
@@ -372,7 +370,6 @@ QToolButton* WorkspaceShell::makeDestination(const Entry& entry, const QString& 
     button->setCursor(Qt::PointingHandCursor);
     // A click takes the focus along (a tool button's own policy leaves it where it was).
     button->setFocusPolicy(Qt::StrongFocus);
-    ui::showFocusRingFromKeyboardOnly(button);
     ui::setArrowKeyGroup(button, objectName.section(QLatin1Char('-'), 0, 1), orientation);
     const QString id = entry.id();
     connect(button, &QToolButton::clicked, this, [this, id] { selectFromNavigation(id); });

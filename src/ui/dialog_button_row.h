@@ -16,4 +16,9 @@ namespace taliro::ui {
 QPushButton* addDialogButtonRow(QDialog* dialog, QBoxLayout* layout, const QString& cancelKey,
                                 const QString& confirmText, const QString& confirmKey);
 
+// The same row in the buttons' own looks (ui::setButtonKind): "取消", outlined, rejects the
+// dialog; `confirm` (made and connected by the caller, none for a dialog with nothing to confirm)
+// follows it.
+void addDialogAnswerRow(QDialog* dialog, QBoxLayout* layout, QPushButton* confirm);
+
 }  // namespace taliro::ui

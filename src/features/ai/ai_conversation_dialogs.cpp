@@ -3,6 +3,7 @@
 #include "core/ai/ai_assistant_controller.h"
 #include "features/ai/ai_management_panel.h"
 #include "ui/button_kind.h"
+#include "ui/dialog_button_row.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/labels.h"
 #include "ui/theme/theme.h"
@@ -27,30 +28,13 @@ QDialog* dialogFrame(QWidget* parent, const QString& title, QVBoxLayout** body)
 {
     auto* dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(title);
     dialog->setMinimumWidth(420);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 20, 24, 18);
     layout->setSpacing(12);
-    auto* heading = ui::plainLabel(title);
-    heading->setStyleSheet(ui::theme::sheet(
-        QStringLiteral("font-size:@size.cardTitle; font-weight:@weight.semiBold;")));
-    layout->addWidget(heading);
+    ui::addDialogTitle(dialog, layout, title);
     *body = layout;
     return dialog;
-}
-
-QHBoxLayout* dialogButtons(QVBoxLayout* layout, QDialog* dialog, QPushButton* confirm)
-{
-    auto* row = new QHBoxLayout();
-    row->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("取消"));
-    ui::setButtonKind(cancel, ui::ButtonKind::outlined);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    row->addWidget(cancel);
-    row->addWidget(confirm);
-    layout->addLayout(row);
-    return row;
 }
 
 }  // namespace
@@ -68,7 +52,7 @@ void openRenameDialog(QWidget* parent, AiAssistantController* opener)
     auto* save = new QPushButton(QStringLiteral("保存"));
     save->setObjectName(QStringLiteral("ai-rename-submit"));
     ui::setButtonKind(save, ui::ButtonKind::filled);
-    dialogButtons(layout, dialog, save);
+    ui::addDialogAnswerRow(dialog, layout, save);
     QPointer<AiAssistantController> controller(opener);
     // An earlier action's answer can move the selection while the dialog is open: it renames
     // the conversation it was opened for.
@@ -104,7 +88,7 @@ void openDeleteDialog(QWidget* parent, AiAssistantController* opener)
         // Less padding for the keyboard focus's border: the button keeps its size.
         " QPushButton[keyboardFocus=\"true\"]:focus { border:2px solid @assistant.ink;"
         " padding:4px 14px; outline:none; }")));
-    dialogButtons(layout, dialog, confirm);
+    ui::addDialogAnswerRow(dialog, layout, confirm);
     QPointer<AiAssistantController> controller(opener);
     // An earlier action's answer can move the selection while it is open: it deletes the
     // conversation it names.
@@ -141,7 +125,7 @@ void openEditDialog(QWidget* parent, AiAssistantController* opener, const QStrin
     auto* send = new QPushButton(QStringLiteral("发送"));
     send->setObjectName(QStringLiteral("ai-edit-message-submit"));
     ui::setButtonKind(send, ui::ButtonKind::filled);
-    dialogButtons(layout, dialog, send);
+    ui::addDialogAnswerRow(dialog, layout, send);
     QPointer<AiAssistantController> controller(opener);
     // The window gets the focus back in the composer: the edit button it was opened from is
     // hidden while the message is sent again.

@@ -5,6 +5,7 @@
 #include "platform/gui/trtc_video_view.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
+#include "ui/dialog_button_row.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
 #include "ui/labels.h"
@@ -169,21 +170,14 @@ void preferListBox(QDialog* dialog, QWidget* area, QSize box)
 // that accepts it (returned, else null).
 QPushButton* addDialogAnswers(QDialog* dialog, const QString& confirmText = {})
 {
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
-    ui::setButtonKind(cancel, ui::ButtonKind::outlined);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    row->addWidget(cancel);
     QPushButton* confirm = nullptr;
     if (!confirmText.isEmpty()) {
         confirm = new QPushButton(confirmText, dialog);
         confirm->setDefault(true);
         ui::setButtonKind(confirm, ui::ButtonKind::filled);
         QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-        row->addWidget(confirm);
     }
-    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(row);
+    ui::addDialogAnswerRow(dialog, static_cast<QVBoxLayout*>(dialog->layout()), confirm);
     return confirm;
 }
 

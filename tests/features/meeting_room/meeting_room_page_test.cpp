@@ -127,6 +127,8 @@ private Q_SLOTS:
 private:
     NativeTrtcMeetingPage* makePage(const QString& credentials, const QString& kind = "group");
     QPushButton* button(const QString& name) const;
+    // The room of group g1 with the test's credentials, through the fake server.
+    MeetingRoomInputs groupRoomInputs() const;
 
     std::unique_ptr<FakePlatformServer> m_server;
     std::unique_ptr<ApiClient> m_api;
@@ -142,6 +144,16 @@ void MeetingRoomPageTest::init()
     m_server->on("PUT", "/api/trtc/session/*").reply(200, "{}");
     m_api = std::make_unique<ApiClient>(m_server->baseUrl());
     m_provider = std::make_unique<FakeTrtcCloudProvider>();
+}
+
+MeetingRoomInputs MeetingRoomPageTest::groupRoomInputs() const
+{
+    MeetingRoomInputs inputs;
+    inputs.operations = m_api->pageOperations();
+    inputs.credentials = fixtureObject(kCredentials);
+    inputs.conversationKind = "group";
+    inputs.conversationId = "g1";
+    return inputs;
 }
 
 void MeetingRoomPageTest::cleanup()
@@ -380,11 +392,7 @@ void MeetingRoomPageTest::localEnginePlaceholder()
 void MeetingRoomPageTest::shareDialogSendsTickOrder()
 {
     m_server->on("POST", "/api/group-meeting-share").reply(200, "{}");
-    MeetingRoomInputs inputs;
-    inputs.operations = m_api->pageOperations();
-    inputs.credentials = fixtureObject(kCredentials);
-    inputs.conversationKind = "group";
-    inputs.conversationId = "g1";
+    MeetingRoomInputs inputs = groupRoomInputs();
     inputs.groups = {fixtureObject(R"({"id":"g1"})"),
                      fixtureObject(R"({"id":"gA","name":"A 群","memberIds":"x"})"),
                      fixtureObject(R"({"id":"gB","name":"","memberIds":["a","b"]})")};
@@ -457,11 +465,7 @@ void MeetingRoomPageTest::compactWindowHoldsTheCard()
     content->setMinimumSize(838, 587);
     shellLayout->addWidget(content);
     stack->addWidget(shell);
-    MeetingRoomInputs inputs;
-    inputs.operations = m_api->pageOperations();
-    inputs.credentials = fixtureObject(kCredentials);
-    inputs.conversationKind = "group";
-    inputs.conversationId = "g1";
+    MeetingRoomInputs inputs = groupRoomInputs();
     auto* room = new NativeTrtcMeetingPage(std::move(inputs), m_provider.get(), central,
                                            std::make_unique<QtWindowPlacer>(central), &m_clipboard);
     stack->addWidget(room);
@@ -540,11 +544,7 @@ void MeetingRoomPageTest::compactWindowHoldsTheCard()
 void MeetingRoomPageTest::pickersFitTheScreen()
 {
     LocalTrtcCloudProvider provider;
-    MeetingRoomInputs inputs;
-    inputs.operations = m_api->pageOperations();
-    inputs.credentials = fixtureObject(kCredentials);
-    inputs.conversationKind = "group";
-    inputs.conversationId = "g1";
+    MeetingRoomInputs inputs = groupRoomInputs();
     for (int i = 0; i < 30; ++i) {
         inputs.contacts.push_back(fixtureObject(
             QStringLiteral(R"({"id":"t%1","name":"老师%1","role":"teacher"})").arg(i).toUtf8()));
@@ -581,11 +581,7 @@ void MeetingRoomPageTest::screenshots()
     if (!shots.enabled())
         QSKIP("set TALIRO_SCREENSHOTS to a folder to write the room's screenshots");
     LocalTrtcCloudProvider provider;
-    MeetingRoomInputs inputs;
-    inputs.operations = m_api->pageOperations();
-    inputs.credentials = fixtureObject(kCredentials);
-    inputs.conversationKind = "group";
-    inputs.conversationId = "g1";
+    MeetingRoomInputs inputs = groupRoomInputs();
     inputs.contacts = {fixtureObject(R"({"id":"t1","name":"王老师","role":"teacher"})"),
                        fixtureObject(R"({"id":"p1","name":"陈家长","role":"parent"})"),
                        fixtureObject(R"({"id":"s1","name":"李同学","role":"student"})")};
